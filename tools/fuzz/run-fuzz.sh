@@ -41,11 +41,12 @@ for program in "${programs[@]}"; do
   mkdir -p "$found" "$logs"
   rm -f "$logs"/*.log
   echo "== $base: $runs runs from $corpus"
-  # Each job runs its share and writes its log where the fuzzer starts, away from the corpus it
-  # reads.
+  # Each job runs its share (rounded up, so that the jobs together run at least the runs asked
+  # for) and writes its log where the fuzzer starts, away from the corpus it reads; the fuzzer
+  # copies each job's log into run.log as the job ends.
   status=0
-  (cd "$logs" && exec "$program" -runs=$((runs / jobs)) -jobs="$jobs" -workers="$jobs" \
+  (cd "$logs" && exec "$program" -runs=$(((runs + jobs - 1) / jobs)) -jobs="$jobs" -workers="$jobs" \
     -artifact_prefix="$found/" -print_final_stats=1 "$found" "$OLDPWD/$corpus" >run.log 2>&1) || status=$?
-  grep -h -E '^#[0-9]+[[:space:]]+DONE|SUMMARY|ERROR' "$logs"/*.log || true
+  grep -h -E '^#[0-9]+[[:space:]]+DONE|SUMMARY|ERROR' "$logs"/run.log || true
   [ "$status" -eq 0 ] || { echo "$base failed: see $logs and $found" >&2; exit 1; }
 done
