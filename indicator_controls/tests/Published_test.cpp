@@ -25,6 +25,7 @@
 #include "platform/ui/PersistentStrings.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TypInfo.h"
+#include "platform/ui/tests/support/IconFixture.h"
 #include "tools/testing/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -850,23 +851,10 @@ std::vector<std::string> SampleLines() {
 }
 
 // 5 x 3, its right column masked out.
+// The sample bitmap's colours at 5×3, its right-hand column masked out.
 std::unique_ptr<TIcon> SampleIconImage() {
-    auto color = SampleBitmap();
-    color->SetSize(5, 3);
-    color->Canvas()->Brush()->SetColor(clBlack);
-    color->Canvas()->FillRect(Rect(4, 0, 5, 3));
-    auto mask = std::make_unique<TBitmap>();
-    mask->SetSize(5, 3);
-    mask->Canvas()->Brush()->SetColor(clBlack);
-    mask->Canvas()->FillRect(Rect(0, 0, 5, 3));
-    mask->Canvas()->Brush()->SetColor(clWhite);
-    mask->Canvas()->FillRect(Rect(4, 0, 5, 3));
-    ICONINFO info;
-    info.hbmColor = color->Handle();
-    info.hbmMask = mask->Handle();
-    auto icon = std::make_unique<TIcon>();
-    icon->SetHandle(CreateIconIndirect(&info));
-    return icon;
+    return icon_fixture::MaskedIcon(
+        [](int x, int y) { return x == 2 && y == 1 ? TColor(0x00FF00) : TColor(0x3366CC); });
 }
 
 std::vector<std::uint8_t> SampleRegionBytes() {

@@ -1,6 +1,7 @@
 // TIcon in icon files: what is written reads back, and damaged files are refused.
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/tests/support/IconFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr int W = 5; // not a multiple of 8 or 32: the mask rows are padded
-constexpr int H = 3;
+using icon_fixture::H;
+using icon_fixture::W;
 
 std::unique_ptr<TBitmap> Filled(TColor colour, TPixelFormat format = pf32bit) {
     auto b = std::make_unique<TBitmap>();
@@ -23,19 +24,9 @@ std::unique_ptr<TBitmap> Filled(TColor colour, TPixelFormat format = pf32bit) {
     return b;
 }
 
-// Colours everywhere but the right column, which is black and masked out: the background shows.
 std::unique_ptr<TIcon> SampleIcon() {
-    auto color = Filled(clBlack);
-    auto mask = Filled(clBlack);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W - 1; ++x) color->Canvas()->SetPixels(x, y, RGB(40 * x, 60 * y, 200));
-    for (int y = 0; y < H; ++y) mask->Canvas()->SetPixels(W - 1, y, clWhite);
-    ICONINFO info;
-    info.hbmColor = color->Handle();
-    info.hbmMask = mask->Handle();
-    auto icon = std::make_unique<TIcon>();
-    icon->SetHandle(CreateIconIndirect(&info));
-    return icon;
+    return icon_fixture::MaskedIcon(
+        [](int x, int y) { return static_cast<TColor>(RGB(40 * x, 60 * y, 200)); });
 }
 
 // The icon drawn over a background of the given colour.
