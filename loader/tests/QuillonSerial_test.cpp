@@ -248,7 +248,6 @@ TEST_F(QuillonSerial, BlockSizesEmptyFilesAndTheRawSend) {
     const std::string raw(9000, 'r');
     WriteFile("raw.bin", raw);
     EXPECT_TRUE(RunScript("_LA 10000\r\n_LF " + Dir() + "/raw.bin\r\n_LD\r\n"));
-    EXPECT_TRUE(PumpUntil([&] { return Sim->Received().size() >= raw.size(); }));
     EXPECT_EQ(TakeReceived(raw.size()), raw);
 }
 

@@ -128,7 +128,7 @@ std::string LoaderTest::TakeReceived() {
 }
 
 std::string LoaderTest::TakeReceived(std::size_t AtLeast) {
-    if (AtLeast > 0) PumpUntil([&] { return Sim->Received().size() >= taken_ + AtLeast; }, 5000);
+    if (AtLeast > 0) PumpUntil([&] { return Sim->Received().size() >= taken_ + AtLeast; }, 15000);
     PumpUntil([] { return false; }, 30);
     const std::string all = Sim->Received();
     const std::string out = all.substr(std::min(taken_, all.size()));

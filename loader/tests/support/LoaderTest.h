@@ -46,7 +46,8 @@ protected:
     std::vector<std::string> Boxes() const { return Seam->BoxTexts(); }
     // The bytes the simulator received since the last call.
     std::string TakeReceived();
-    // As TakeReceived, once at least AtLeast new bytes have come (or five seconds have passed).
+    // As TakeReceived, once at least AtLeast new bytes have come (or fifteen seconds have passed: the
+    // simulator logs what it reads, and a busy machine can keep it from that for a while).
     std::string TakeReceived(std::size_t AtLeast);
     // Runs then once the simulator has received text, checked from a timer, so while the loader
     // handles messages; returns the timer, for KillTimer.
