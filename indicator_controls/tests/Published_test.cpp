@@ -850,7 +850,6 @@ std::vector<std::string> SampleLines() {
     return {"first\tcolumn", "", "  spaced  "};
 }
 
-// 5 x 3, its right column masked out.
 // The sample bitmap's colours at 5×3, its right-hand column masked out.
 std::unique_ptr<TIcon> SampleIconImage() {
     return icon_fixture::MaskedIcon(
