@@ -100,6 +100,8 @@ TVxCustomTerminal::~TVxCustomTerminal() {
     if (FEmulator != FTTYEmulator) UnlinkEmulator();
     RemoveLink(this);
     tmDetachFromComPort();
+    // The port outlives us: it must not go on naming us as the terminal that answers for it.
+    if (FComPort && FComPort->Terminal() == this) FComPort->SetTerminal(nullptr);
     delete FBeat;
     FBeat = nullptr;
     DestroyHandle();

@@ -1159,8 +1159,8 @@ void TVexBaseDispatcher::DeregisterProcTriggerHandler(TVexNotifyProc NP) {
 
 void TVexBaseDispatcher::DeregisterEventTriggerHandler(const TVexNotifyEvent& NP) {
     DeregisterHandler(
-        EventTriggerHandlers, [&NP](const TEventTriggerHandler& r) { return r.Event.SameCode(NP); },
-        dstEventHandler, +[](const TEventTriggerHandler& r) -> DWORD { return r.Sync ? 1 : 0; });
+        EventTriggerHandlers, [&NP](const TEventTriggerHandler& r) { return r.Event == NP; }, dstEventHandler,
+        +[](const TEventTriggerHandler& r) -> DWORD { return r.Sync ? 1 : 0; });
 }
 
 void TVexBaseDispatcher::PurgeDeletedHandlers() {

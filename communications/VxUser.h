@@ -274,7 +274,8 @@ public:
     void RegisterSyncEventTriggerHandler(const TVexNotifyEvent& NP);
     void DeregisterWndTriggerHandler(HWND HW);
     void DeregisterProcTriggerHandler(TVexNotifyProc NP);
-    // Matches the method's code only: one handler per method per dispatcher.
+    // Matches the method's object as well as its code: two terminals on one port register the same
+    // method, and each must take away its own record.
     void DeregisterEventTriggerHandler(const TVexNotifyEvent& NP);
     virtual void UpdateHandlerFlags(TApHandlerFlagUpdate FlagUpdate);
     // Called by the thread that checks the triggers, one delivery at a time: two deliveries running

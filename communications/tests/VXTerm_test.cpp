@@ -601,6 +601,56 @@ TEST_F(Terminal, CtrlCCopiesAndIsConsumedOnlyWithASelection) {
     EXPECT_EQ(pty.Drain(), "");
 }
 
+// Two terminals on one port register the same handler: either can be freed, and the other goes on
+// receiving while the port's thread never calls the one that went.
+TEST(TerminalsSharingAPort, EitherCanGoAndTheOtherKeepsReceiving) {
+    for (const int goes : {0, 1}) {
+        SCOPED_TRACE(goes == 0 ? "the first goes" : "the second goes");
+        const int stays = 1 - goes;
+        constexpr int kCom = 43;
+        TPty pty{kCom};
+        Application->Initialize();
+        std::unique_ptr<TForm> form{new TForm(nullptr)};
+        form->SetClientSize(700, 420);
+        auto* port = new TVexComPort(form.get());
+        port->SetComNumber(kCom);
+        port->SetBaud(115200);
+        TVxTerminal* term[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            term[i] = new TVxTerminal(form.get());
+            term[i]->SetParent(form.get());
+            term[i]->SetBounds(0, i * 200, 660, 190);
+            term[i]->tmSetComPort(port);
+            term[i]->tmSetUseLazyDisplay(false);
+        }
+        ASSERT_EQ(port->Terminal(), term[0]); // the first one answers for the port
+        form->Show();
+        port->SetOpen(true);
+        auto shows = [&](int i, int row, const std::string& text) {
+            return term[i]->tmGetLine(row).substr(0, text.size()) == text;
+        };
+        // Both attach from their message queues; then a line that both get whole.
+        bool attached = false;
+        for (int sent = 0; sent < 50 && !attached; ++sent) {
+            pty.Send("#");
+            attached = PumpUntil([&] { return shows(0, 1, "#") && shows(1, 1, "#"); }, 100);
+        }
+        ASSERT_TRUE(attached);
+        pty.Send("\r\nready");
+        ASSERT_TRUE(PumpUntil([&] { return shows(0, 2, "ready") && shows(1, 2, "ready"); }));
+        // No delivery is under way when the terminal goes.
+        TVexBaseDispatcher* disp = port->GetDispatcher();
+        ASSERT_TRUE(PumpUntil([&] { return !disp->EventBusy() && disp->InBuffUsed() == 0; }));
+
+        delete term[goes];
+        EXPECT_EQ(port->Terminal(), goes == 0 ? nullptr : term[0]);
+        pty.Send("\r\nafter");
+        EXPECT_TRUE(PumpUntil([&] { return shows(stays, 3, "after"); }));
+        pty.Send(" and more");
+        EXPECT_TRUE(PumpUntil([&] { return shows(stays, 3, "after and more"); }));
+    }
+}
+
 // A component the designer holds.
 struct TDesigner : TComponent {
     static void Design(TComponent* c) {

@@ -24,7 +24,7 @@ std::string Pattern(std::size_t n, int start = 0) {
     return s;
 }
 
-// An event handler; each Tag is a method of its own, as deregistration tells methods apart by code.
+// An event handler; each Tag is a method of its own.
 template <int Tag> struct TReader {
     std::function<void(UINT, UINT, int)> Body;
     int Calls = 0;
@@ -431,14 +431,45 @@ TEST_F(DispatcherTest, ProcedureHandlersAreCalledAndRemoved) {
     EXPECT_EQ(ProcCalls, 1);
 }
 
-TEST_F(DispatcherTest, EventHandlersAreFoundByMethodCodeAlone) {
-    TReader<1> first, second;
-    Disp.RegisterEventTriggerHandler(first.Event());
-    Disp.RegisterEventTriggerHandler(second.Event());
-    Disp.DeregisterEventTriggerHandler(second.Event());
-    Disp.SendNotify(TriggerTimerMsg, 8, 0);
-    EXPECT_EQ(first.Calls, 0) << "the first record with that code goes";
-    EXPECT_EQ(second.Calls, 1);
+// Two objects registering the same method, as two terminals on one port do: each deregistration
+// takes away its own object's record, whichever goes first, at once or while a delivery runs.
+TEST_F(DispatcherTest, EventHandlersAreFoundByMethodAndObject) {
+    for (const bool secondFirst : {true, false}) {
+        for (const bool duringDelivery : {false, true}) {
+            SCOPED_TRACE(std::string(secondFirst ? "second" : "first") + " goes first" +
+                         (duringDelivery ? ", during a delivery" : ""));
+            TReader<1> first, second, remover;
+            TReader<1>& goes = secondFirst ? second : first;
+            TReader<1>& stays = secondFirst ? first : second;
+            if (duringDelivery) {
+                // Called before both, it takes one away while the delivery walks the list.
+                remover.Body = [&](UINT, UINT, int) { Disp.DeregisterEventTriggerHandler(goes.Event()); };
+                Disp.RegisterEventTriggerHandler(remover.Event());
+            }
+            Disp.RegisterEventTriggerHandler(first.Event());
+            Disp.RegisterEventTriggerHandler(second.Event());
+            if (duringDelivery) {
+                Disp.SendNotify(TriggerTimerMsg, 8, 0);
+                EXPECT_EQ(goes.Calls, 0);
+                EXPECT_EQ(stays.Calls, 1);
+                Disp.DeregisterEventTriggerHandler(remover.Event());
+                stays.Calls = 0;
+            } else {
+                Disp.DeregisterEventTriggerHandler(goes.Event());
+            }
+            Disp.SendNotify(TriggerTimerMsg, 8, 0);
+            EXPECT_EQ(goes.Calls, 0);
+            EXPECT_EQ(stays.Calls, 1);
+
+            Disp.DeregisterEventTriggerHandler(goes.Event()); // already gone: the other stays
+            Disp.SendNotify(TriggerTimerMsg, 8, 0);
+            EXPECT_EQ(stays.Calls, 2);
+            Disp.DeregisterEventTriggerHandler(stays.Event());
+            Disp.SendNotify(TriggerTimerMsg, 8, 0);
+            EXPECT_EQ(stays.Calls, 2);
+            EXPECT_EQ(goes.Calls, 0);
+        }
+    }
 }
 
 TEST_F(DispatcherTest, HandlerDeregisteredDuringADeliveryIsSkippedAndFreedAfterIt) {
