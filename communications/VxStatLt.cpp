@@ -184,6 +184,8 @@ TVexCustomSLController::~TVexCustomSLController() {
     } catch (...) {
         // A trigger the port no longer had; nothing is left to undo.
     }
+    // Whatever stopped it short, nothing may go on calling this controller.
+    if (FMonitoring) GiveBackHandlers();
     DeregisterFromPort();
 }
 
@@ -276,23 +278,14 @@ void TVexCustomSLController::SetMonitoring(bool Value) {
         } catch (...) {
             // Not monitoring after all: the port gets its handlers back.
             FMonitoring = false;
-            FComPort->SetOnTriggerAvail(std::exchange(FSaveTriggerAvail, nullptr));
-            FComPort->SetOnTriggerStatus(std::exchange(FSaveTriggerStatus, nullptr));
-            FComPort->SetOnTriggerTimer(std::exchange(FSaveTriggerTimer, nullptr));
+            GiveBackHandlers();
             InitLights();
             throw;
         }
         InitLights();
         return;
     }
-    if (PortUsable()) {
-        FComPort->SetOnTriggerAvail(FSaveTriggerAvail);
-        FComPort->SetOnTriggerStatus(FSaveTriggerStatus);
-        FComPort->SetOnTriggerTimer(FSaveTriggerTimer);
-    }
-    FSaveTriggerAvail = nullptr;
-    FSaveTriggerStatus = nullptr;
-    FSaveTriggerTimer = nullptr;
+    GiveBackHandlers();
     std::exception_ptr error;
     try {
         RemoveTriggers();
@@ -301,6 +294,28 @@ void TVexCustomSLController::SetMonitoring(bool Value) {
     }
     InitLights();
     if (error) std::rethrow_exception(error);
+}
+
+// Controllers on one port form a chain: each forwards to the handlers it found on the port when it
+// started, which may be another controller's. One that stops gives back only what is still its own:
+// where the port holds its handler, the port gets the saved one again; where a controller started
+// after it saved its handler, that controller forwards from now on to what this one had saved. A
+// handler assigned to the port directly in the meantime stays.
+void TVexCustomSLController::GiveBackHandlers() {
+    const auto giveBack = [this](auto Own, auto& Saved, auto Get, auto Set, auto SavedOf) {
+        if (PortUsable() && ((*FComPort).*Get)() == Own) ((*FComPort).*Set)(Saved);
+        for (TVexCustomSLController* other : LiveControllers())
+            if (other != this && other->*SavedOf == Own) other->*SavedOf = Saved;
+        Saved = nullptr;
+    };
+    using C = TVexCustomSLController;
+    using P = TVexCustomComPort;
+    giveBack(TTriggerAvailEvent::Bind<&C::StatTriggerAvail>(this), FSaveTriggerAvail, &P::OnTriggerAvail,
+             &P::SetOnTriggerAvail, &C::FSaveTriggerAvail);
+    giveBack(TTriggerStatusEvent::Bind<&C::StatTriggerStatus>(this), FSaveTriggerStatus, &P::OnTriggerStatus,
+             &P::SetOnTriggerStatus, &C::FSaveTriggerStatus);
+    giveBack(TTriggerTimerEvent::Bind<&C::StatTriggerTimer>(this), FSaveTriggerTimer, &P::OnTriggerTimer,
+             &P::SetOnTriggerTimer, &C::FSaveTriggerTimer);
 }
 
 void TVexCustomSLController::SetLights(const TLightSet* Value) {

@@ -163,6 +163,7 @@ private:
     void DeregisterFromPort();
     bool PortUsable() const;
     void RemoveStaleTriggers();
+    void GiveBackHandlers();
 
     TVexCustomComPort* FComPort = nullptr;
     TVexCustomComPort* FRegisteredPort = nullptr; // the port StatPortClose is registered with

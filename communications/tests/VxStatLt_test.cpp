@@ -9,6 +9,7 @@
 #include "communications/VxMisc.h"
 #include "communications/VxPort.h"
 #include "communications/tests/support/MemoryDispatcher.h"
+#include "communications/tests/support/TestPty.h"
 #include "platform/comm/SimulatedComm.h"
 #include "platform/gdi/Draw.h"
 #include "platform/ui/Forms.h"
@@ -876,6 +877,111 @@ TEST_F(SLControllerOnTheLine, LightsFollowTheLine) {
         return sent == "out";
     }));
     Holds(TXD, now, 1);
+}
+
+// --- Two controllers on one port, over a pseudo-terminal ------------------------------------------
+
+// How a controller stops monitoring.
+enum class TStop { Freed, Off, PortClosed };
+const char* StopName(TStop How) {
+    return How == TStop::Freed ? "freed" : How == TStop::Off ? "monitoring off" : "port closed";
+}
+
+// Two controllers on one port: the second started forwards to the first, the first to the
+// application. Whichever stops first, and however each stops, the one left goes on getting the
+// port's data, the application always does, and nothing calls a controller that is gone.
+class SLControllersSharingAPort : public ::testing::Test {
+protected:
+    static constexpr int Number = 65;
+    void SetUp() override {
+        SetTicksForTesting(Now);
+        Port->SetComNumber(Number);
+        Port->SetBaud(115200);
+        App.Attach(*Port);
+    }
+    void TearDown() override {
+        Owner.reset();
+        SetTicksForTesting(std::nullopt);
+    }
+    void Open() {
+        Port->SetOpen(true);
+        ASSERT_EQ(Port->PortState(), psOpen);
+    }
+    void Close() {
+        Port->SetOpen(false);
+        ASSERT_TRUE(PumpUntil([&] { return Port->PortState() == psClosed; }));
+    }
+    // Sends Bytes from the far end: the application gets them, and each controller in Watching
+    // lights its receive light. The lights are off first (their off time has passed).
+    void Fire(const std::string& Bytes, std::initializer_list<int> Watching) {
+        Now += 100;
+        SetTicksForTesting(Now);
+        for (int i : Watching) ASSERT_TRUE(PumpUntil([&] { return !Rxd[i]->Lit(); })) << "light " << i;
+        const std::string expected = App.Received + Bytes;
+        Pty.Send(Bytes);
+        ASSERT_TRUE(PumpUntil([&] { return App.Received == expected; })) << App.Received;
+        for (int i : Watching) EXPECT_TRUE(Rxd[i]->Lit()) << "light " << i;
+    }
+    void Stop(int Which, TStop How) {
+        switch (How) {
+        case TStop::Freed:
+            delete Ctl[Which];
+            Ctl[Which] = nullptr;
+            break;
+        case TStop::Off:
+            Ctl[Which]->SetMonitoring(false);
+            break;
+        case TStop::PortClosed:
+            Close();
+            break;
+        }
+    }
+
+    std::int32_t Now = Tick0;
+    TPty Pty{Number}; // outlives the port
+    TApp App;
+    std::unique_ptr<TComponent> Owner = std::make_unique<TComponent>(nullptr);
+    TVexComPort* Port = new TVexComPort(Owner.get());
+    TVexSLController* Ctl[2] = {};
+    TVexStatusLight* Rxd[2] = {new TVexStatusLight(Owner.get()), new TVexStatusLight(Owner.get())};
+};
+
+TEST_F(SLControllersSharingAPort, EitherStopsFirstInAnyWay) {
+    for (const int first : {0, 1})
+        for (const TStop firstHow : {TStop::Freed, TStop::Off})
+            for (const TStop thenHow : {TStop::Freed, TStop::Off, TStop::PortClosed}) {
+                const int then = 1 - first;
+                SCOPED_TRACE(std::string(first == 0 ? "the first started" : "the second started") + " " +
+                             StopName(firstHow) + ", then the other " + StopName(thenHow));
+                Open();
+                for (int i = 0; i < 2; ++i) {
+                    Ctl[i] = new TVexSLController(Owner.get());
+                    Ctl[i]->Lights()->SetRXDLight(Rxd[i]);
+                    Ctl[i]->SetMonitoring(true);
+                }
+                Fire("both", {0, 1});
+
+                Stop(first, firstHow);
+                Fire("one", {then});
+
+                Stop(then, thenHow);
+                if (thenHow == TStop::PortClosed) {
+                    EXPECT_TRUE(App.OwnsEvents(*Port));
+                    Open(); // monitoring resumes
+                    EXPECT_TRUE(Ctl[then]->Monitoring());
+                    Fire("again", {then});
+                    Ctl[then]->SetMonitoring(false);
+                }
+                EXPECT_TRUE(App.OwnsEvents(*Port));
+                Fire("none", {});
+
+                for (TVexSLController*& c : Ctl) {
+                    delete c;
+                    c = nullptr;
+                }
+                EXPECT_TRUE(App.OwnsEvents(*Port));
+                if (HasFailure()) return;
+            }
 }
 
 } // namespace
