@@ -550,9 +550,7 @@ void TVexCustomSLController::StatPortClose(TObject* CP, bool Opening) {
 
 // --- Published ----------------------------------------------------------------------------------
 
-namespace {
-
-const bool kPublished = [] {
+void PublishVxStatLt() {
     using namespace published;
     using L = TVexStatusLight;
     PublishProperties<L, TVexBaseGraphicControl>({
@@ -603,7 +601,4 @@ const bool kPublished = [] {
     });
     RegisterClass<TVexStatusLight>();
     RegisterClass<TVexSLController>();
-    return true;
-}();
-
-} // namespace
+}
