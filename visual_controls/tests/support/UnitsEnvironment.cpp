@@ -1,4 +1,6 @@
-// Every test program of the library starts it as a program does, and ends it.
+// Every test program of the library starts it as a program does. Its lists stay published; the
+// application object and the container it started are ended again at once, since many tests start
+// and end those units themselves, in a home folder of their own.
 #include "visual_controls/VisualUnits.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +9,10 @@ namespace {
 
 class UnitsEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { InitializeVisualUnits(); }
-    void TearDown() override { FinalizeVisualUnits(); }
+    void SetUp() override {
+        InitializeVisualUnits();
+        FinalizeVisualUnits();
+    }
 };
 
 const auto* environment = ::testing::AddGlobalTestEnvironment(new UnitsEnvironment);
