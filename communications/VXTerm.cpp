@@ -1243,9 +1243,7 @@ void TVxCustomTerminal::PasteFromClipboard() {
 
 // --- Published ----------------------------------------------------------------------------------
 
-namespace {
-
-const bool kPublished = [] {
+void PublishVXTerm() {
     using namespace published;
     using C = TVxTerminal;
     std::vector<TPropInfo> props = {
@@ -1332,7 +1330,4 @@ const bool kPublished = [] {
         props.push_back(std::move(p));
     PublishProperties<C, TVexBaseWinControl>(std::move(props));
     RegisterClass<TVxTerminal>();
-    return true;
-}();
-
-} // namespace
+}

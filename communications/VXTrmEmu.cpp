@@ -612,9 +612,7 @@ void TVxTerminalEmulator::DefineProperties(TFiler* Filer) {
         [this](TWriter* Writer) { Writer->WriteString(Answerback()); }, true);
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishVXTrmEmu() {
     using namespace published;
     using E = TVxTerminalEmulator;
     PublishProperties<E, TVexBaseComponent>({
@@ -625,7 +623,4 @@ const bool kPublished = [] {
     using T = TVxTTYEmulator;
     PublishProperties<T, E>({Field<T>("OnProcessChar", &T::OnProcessChar)});
     RegisterClass<TVxTTYEmulator>();
-    return true;
-}();
-
-} // namespace
+}

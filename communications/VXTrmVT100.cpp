@@ -906,9 +906,7 @@ void TVxVT100Emulator::DrawCells(int Row, int FirstCol, int LastCol) {
 
 // --- Published ----------------------------------------------------------------------------------
 
-namespace {
-
-const bool kPublished = [] {
+void PublishVXTrmVT100() {
     using namespace published;
     using V = TVxVT100Emulator;
     TPropInfo answerback = Property<V>(
@@ -924,7 +922,4 @@ const bool kPublished = [] {
         Field<V>("OnProcessChar", &V::OnProcessChar),
     });
     RegisterClass<TVxVT100Emulator>();
-    return true;
-}();
-
-} // namespace
+}

@@ -209,14 +209,13 @@ template <class C> std::vector<TPropInfo> ControlBaseProperties() {
     return props;
 }
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishVxMisc() {
     PublishProperties<TVexBaseComponent, TComponent>({VersionProperty<TVexBaseComponent>()});
     PublishProperties<TVexBaseWinControl, TComponent>(ControlBaseProperties<TVexBaseWinControl>());
     PublishProperties<TVexBaseGraphicControl, TComponent>(ControlBaseProperties<TVexBaseGraphicControl>());
-    return true;
-}();
-
-} // namespace
+}
 
 // --- Processes ----------------------------------------------------------------------------------
 

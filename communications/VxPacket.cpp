@@ -1211,9 +1211,7 @@ bool TVexDataPacket::WaitForPacket(void*& Data, int& Size) {
 
 // --- Published ----------------------------------------------------------------------------------
 
-namespace {
-
-const bool kPublished = [] {
+void PublishVxPacket() {
     using namespace published;
     using C = TVexDataPacket;
     PublishProperties<C, TVexBaseComponent>({
@@ -1253,7 +1251,4 @@ const bool kPublished = [] {
         Field<C>("OnTimeout", &C::OnTimeout),
     });
     RegisterClass<TVexDataPacket>();
-    return true;
-}();
-
-} // namespace
+}

@@ -1621,12 +1621,7 @@ std::vector<TPropInfo> VexComPortProperties() {
     };
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishVxPort() {
     PublishProperties<TVexComPort, TVexBaseComponent>(VexComPortProperties());
     RegisterClass<TVexComPort>();
-    return true;
-}();
-
-} // namespace
+}

@@ -130,9 +130,8 @@ WORD TComSelectForm::SelectedComNum() const {
 namespace {
 
 // The dialog's handler by name, as its form names it.
-const bool kMethodsPublished = [] {
-    PublishMethods<TComSelectForm, TForm>({published::Method<&TComSelectForm::FormCreate>("FormCreate")});
-    return true;
-}();
-
 } // namespace
+
+void PublishVxSelComMethods() {
+    PublishMethods<TComSelectForm, TForm>({published::Method<&TComSelectForm::FormCreate>("FormCreate")});
+}

@@ -565,9 +565,7 @@ void TVexCustomSLController::StatPortClose(TObject* CP, bool Opening) {
 
 // --- Published ----------------------------------------------------------------------------------
 
-namespace {
-
-const bool kPublished = [] {
+void PublishVxStatLt() {
     using namespace published;
     using L = TVexStatusLight;
     PublishProperties<L, TVexBaseGraphicControl>({
@@ -618,7 +616,4 @@ const bool kPublished = [] {
     });
     RegisterClass<TVexStatusLight>();
     RegisterClass<TVexSLController>();
-    return true;
-}();
-
-} // namespace
+}

@@ -610,9 +610,7 @@ bool TVexCustomWinsockPort::ContinueSocksNegotiation() {
 
 // --- Published ----------------------------------------------------------------------------------
 
-namespace {
-
-const bool kPublished = [] {
+void PublishVxWnPort() {
     using namespace published;
     using S = TVexSocksServerInfo;
     PublishProperties<S>({
@@ -668,7 +666,4 @@ const bool kPublished = [] {
         props.push_back(std::move(p));
     PublishProperties<C, TVexBaseComponent>(std::move(props));
     RegisterClass<TVexWinsockPort>();
-    return true;
-}();
-
-} // namespace
+}

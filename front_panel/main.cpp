@@ -4,15 +4,15 @@
 #include "front_panel/PopupUnit.h"
 #include "front_panel/SourceLabelUnit.h"
 
+#include "communications/CommunicationsUnits.h"
 #include "indicator_controls/IndicatorUnits.h"
-#include "visual_controls/Luxclass.h"
-#include "visual_controls/Luxcont.h"
+#include "visual_controls/VisualUnits.h"
 
 int main() {
     try {
         Application->Initialize();
-        InitLuxclass();
-        InitLuxcont();
+        InitializeCommunicationsUnits();
+        InitializeVisualUnits();
         InitializeIndicatorUnits();
         Application->CreateForm(DorvexMainForm);
         Application->CreateForm(IPAddressForm);
@@ -24,8 +24,7 @@ int main() {
         // itself) run before the program ends.
         Application->ProcessMessages();
         FinalizeIndicatorUnits();
-        DoneLuxcont();
-        DoneLuxclass();
+        FinalizeVisualUnits();
     } catch (Exception& e) {
         Application->ShowException(&e);
     } catch (...) {

@@ -294,7 +294,9 @@ template <class C> std::vector<TPropInfo> LabelProperties() {
                                 "OnMouseDown OnMouseMove OnMouseUp OnStartDock OnStartDrag"));
 }
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishMystdLabels() {
     using B = TvBigLabel;
     PublishProperties<B, TComponent>(Rows(LabelProperties<B>(),
                                           Property<B>(
@@ -374,10 +376,7 @@ const bool kPublished = [] {
     RegisterClass<TvAngleLabel>();
     RegisterClass<TvMouseSpot>();
     RegisterClass<TvHint>();
-    return true;
-}();
-
-} // namespace
+}
 
 // --- Hint settings ------------------------------------------------------------------------------------
 

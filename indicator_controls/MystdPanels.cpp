@@ -165,7 +165,9 @@ namespace {
 using published::Property;
 
 // The panel's own rows, then the panel properties with the defaults its constructor gives them.
-const bool kPublished = [] {
+} // namespace
+
+void PublishMystdPanels() {
     using P = TvMovePanel;
     using published::Standard;
     PublishProperties<P, TComponent>(Rows(
@@ -203,7 +205,4 @@ const bool kPublished = [] {
                         "OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnMouseDown "
                         "OnMouseMove OnMouseUp OnResize OnStartDock OnStartDrag")));
     RegisterClass<TvMovePanel>();
-    return true;
-}();
-
-} // namespace
+}

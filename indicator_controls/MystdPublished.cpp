@@ -22,7 +22,9 @@ template <class C, class Get> TPropInfo Information(std::string Name, Get get) {
     return NotStored(Property<C>(std::move(Name), get, [](C&, const V&) {}));
 }
 
-const bool kShowApp = [] {
+} // namespace
+
+void PublishShowApp() {
     using A = TvShowApp;
     TPropInfo icon = Property<A>(
         "Icon", [](const A& a) { return a.Icon(); }, [](A& a, TIcon* v) { a.SetIcon(v); });
@@ -133,8 +135,9 @@ const bool kShowApp = [] {
         Information<A>("IPHostName", [](const A& a) { return a.IPHostName(); }),
         Information<A>("IPHostAddress", [](const A& a) { return a.IPHostAddress(); })));
     RegisterClass<TvShowApp>();
-    return true;
-}();
+}
+
+namespace {
 
 // A register's text and its value; the text takes no writes.
 template <int Index> std::vector<TPropInfo> RegisterRows(const char* Letter) {
@@ -150,7 +153,9 @@ template <int Index> std::vector<TPropInfo> RegisterRows(const char* Letter) {
 
 // The line is stored (and evaluated again when read, pushing its result) before the registers, so
 // the registers come back as they were written.
-const bool kCalc = [] {
+} // namespace
+
+void PublishCalc() {
     using C = TvCalc;
     std::vector<TPropInfo> texts, numbers;
     const auto add = [&](std::vector<TPropInfo> pair) {
@@ -183,8 +188,9 @@ const bool kCalc = [] {
         std::move(numbers), Field<C>("OnError", &C::OnError), Field<C>("OnOK", &C::OnOK),
         Field<C>("OnFindUserFunc", &C::OnFindUserFunc), Field<C>("OnUserFunc", &C::OnUserFunc)));
     RegisterClass<TvCalc>();
-    return true;
-}();
+}
+
+namespace {
 
 // The rows both notification-area components publish, around the icon that only the plain one has.
 template <class T> std::vector<TPropInfo> TrayRows(std::vector<TPropInfo> Icon) {
@@ -217,7 +223,9 @@ template <class T> std::vector<TPropInfo> TrayRows(std::vector<TPropInfo> Icon) 
         EventField<T>("OnAskEndSession", &T::OnAskEndSession));
 }
 
-const bool kTray = [] {
+} // namespace
+
+void PublishTray() {
     using T = TvTrayIcon;
     PublishProperties<T, TComponent>(TrayRows<T>({Property<T>(
         "Icon", [](const T& t) { return t.Icon(); }, [](T& t, TIcon* v) { t.SetIcon(v); })}));
@@ -258,7 +266,4 @@ const bool kTray = [] {
             [](M& m, TvcTMDir v) { m.SetDirection(v); }, TvcTM_Up)));
     RegisterClass<TvTrayIcon>();
     RegisterClass<TvcTrayMeter>();
-    return true;
-}();
-
-} // namespace
+}

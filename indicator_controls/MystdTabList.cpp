@@ -16,7 +16,9 @@ namespace {
 using published::Field;
 
 // The list's own rows, then the list box properties this platform's list box carries.
-const bool kPublished = [] {
+} // namespace
+
+void PublishMystdTabList() {
     using L = TvTabListbox;
     using published::Property;
     using published::Standard;
@@ -41,8 +43,9 @@ const bool kPublished = [] {
                         "OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseMove OnMouseUp "
                         "OnStartDock OnStartDrag")));
     RegisterClass<TvTabListbox>();
-    return true;
-}();
+}
+
+namespace {
 
 std::string LineOf(LPARAM text) {
     return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();

@@ -15,7 +15,9 @@ constexpr DWORD kModalFrame = 0x80;
 
 using published::Field;
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishMystdTitleBar() {
     using T = TvTitleBar;
     PublishProperties<T, TComponent>({
         Field<T>("AllowMoveWhitoutTitle", &T::AllowMoveWhitoutTitle, true),
@@ -23,10 +25,7 @@ const bool kPublished = [] {
         Field<T>("OnChange", &T::OnChange),
     });
     RegisterClass<TvTitleBar>();
-    return true;
-}();
-
-} // namespace
+}
 
 TvTitleBar::TvTitleBar(TComponent* AOwner) : TComponent(AOwner) {
     captionShown_ = IsShowTitleBar();

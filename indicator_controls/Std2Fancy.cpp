@@ -498,7 +498,9 @@ template <class C> std::vector<TPropInfo> LookProperties() {
     return rows;
 }
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishStd2Fancy() {
     using B = TvcFancyCustomBtn;
     std::vector<TPropInfo> base = LookProperties<B>();
     AddSetProperties<B>(base, {{"Disabled", fcDisabled},
@@ -594,7 +596,4 @@ const bool kPublished = [] {
     RegisterClass<TvcFancyCheckBox>();
     RegisterClass<TvcFancyRadioButton>();
     RegisterClass<TvcFancyButton>();
-    return true;
-}();
-
-} // namespace
+}

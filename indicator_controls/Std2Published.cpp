@@ -14,7 +14,9 @@ namespace {
 using published::Field;
 using published::Property;
 
-const bool kTimers = [] {
+} // namespace
+
+void PublishTimers() {
     using T = TvcTimer;
     PublishProperties<T, TComponent>({
         Property<T>(
@@ -44,10 +46,9 @@ const bool kTimers = [] {
     });
     RegisterClass<TvcTimer>();
     RegisterClass<TvcMMTimer>();
-    return true;
-}();
+}
 
-const bool kRunProg = [] {
+void PublishRunProg() {
     using R = TvcRunProg;
     PublishProperties<R, TComponent>({
         Property<R>(
@@ -73,8 +74,9 @@ const bool kRunProg = [] {
         Field<R>("OnFinish", &R::OnFinish),
     });
     RegisterClass<TvcRunProg>();
-    return true;
-}();
+}
+
+namespace {
 
 // Every value but the file is read from the file: writes are ignored and nothing else is stored.
 template <class Get> TPropInfo VersionValue(std::string Name, Get get) {
@@ -82,7 +84,9 @@ template <class Get> TPropInfo VersionValue(std::string Name, Get get) {
     return NotStored(Property<TvcVerInfo>(std::move(Name), get, [](TvcVerInfo&, const V&) {}));
 }
 
-const bool kVerInfo = [] {
+} // namespace
+
+void PublishVerInfo() {
     using V = TvcVerInfo;
     PublishProperties<V, TComponent>({
         VersionValue("ExistVerInfo", [](const V& v) { return v.ExistVerInfo(); }),
@@ -112,10 +116,9 @@ const bool kVerInfo = [] {
             [](V& v, const std::string& f) { v.SetVerFile(f); }),
     });
     RegisterClass<TvcVerInfo>();
-    return true;
-}();
+}
 
-const bool kMinMax = [] {
+void PublishMinMax() {
     using M = TvMinMax;
     const auto size = [](const char* name, int (M::*get)() const, void (M::*set)(int), int def) {
         return Property<M>(
@@ -149,7 +152,4 @@ const bool kMinMax = [] {
     });
     RegisterClass<TvMinMax>();
     RegisterClass<TvCompCanvas>();
-    return true;
-}();
-
-} // namespace
+}

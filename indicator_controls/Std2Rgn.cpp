@@ -221,7 +221,9 @@ namespace {
 
 using published::Property;
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishStd2Rgn() {
     // The owner's change handler is no handler of a form, so it is never stored.
     using O = TvcBmpOffset;
     PublishProperties<O, void>(Rows(PlaceProperties<O>(), EventField<O>("OnChange", &O::OnChange)));
@@ -243,10 +245,7 @@ const bool kPublished = [] {
     });
     RegisterClass<TvcFancyForm>();
     RegisterClass<TvcFancyControl>();
-    return true;
-}();
-
-} // namespace
+}
 
 // --- TvcFancyForm, TvcFancyControl -------------------------------------------------------------------
 

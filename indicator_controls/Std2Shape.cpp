@@ -286,7 +286,9 @@ namespace {
 
 using published::Property;
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishStd2Shape() {
     using C = TvcShapeColorBtn;
     std::vector<TPropInfo> own = ShapeBtnProperties<C>(50, true);
     InsertRows(own, "Anchors",
@@ -357,7 +359,4 @@ const bool kPublished = [] {
     RegisterClass<TvcShapeGradBtn>();
     RegisterClass<TvcShapeBitColBtn>();
     RegisterClass<TvcShapeIconColBtn>();
-    return true;
-}();
-
-} // namespace
+}

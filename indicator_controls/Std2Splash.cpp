@@ -46,7 +46,9 @@ TvSplashGeometry SplashGeometry(int bw, int bh, int CX, int CY, vSplashStyleType
 namespace {
 
 // The picture is published but never stored: the bitmap it was drawn into is what stays.
-const bool kPublished = [] {
+} // namespace
+
+void PublishStd2Splash() {
     using S = TvSplashForm;
     using published::Field;
     using published::Property;
@@ -85,8 +87,9 @@ const bool kPublished = [] {
         Field<S>("OnCreate", &S::OnCreate),
     });
     RegisterClass<TvSplashForm>();
-    return true;
-}();
+}
+
+namespace {
 
 bool Designing(const TComponent* c) {
     return c->ComponentState().Contains(TComponentStateItem::csDesigning);

@@ -167,7 +167,9 @@ namespace {
 
 using published::Property;
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishVanimateColorBtn() {
     using C = TvColorBtn;
     std::vector<TPropInfo> own = ColorBtnProperties<C>();
     for (TPropInfo& p : std::vector<TPropInfo>{
@@ -203,7 +205,4 @@ const bool kPublished = [] {
     RegisterClass<TvGradBtn>();
     RegisterClass<TvBitColBtn>();
     RegisterClass<TvIconColBtn>();
-    return true;
-}();
-
-} // namespace
+}

@@ -443,7 +443,9 @@ template <class C> std::vector<TPropInfo> MouseAndDragEvents() {
         "OnClick OnDblClick OnMouseDown OnMouseMove OnMouseUp OnDragDrop OnDragOver OnEndDrag OnStartDrag");
 }
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishVanimateControls() {
     using B = TvcCustomBitmap;
     using published::Standard;
     PublishProperties<B, TComponent>(
@@ -521,7 +523,4 @@ const bool kPublished = [] {
     RegisterClass<TvAnimated>();
     RegisterClass<TvDivider>();
     RegisterClass<TvFrame>();
-    return true;
-}();
-
-} // namespace
+}

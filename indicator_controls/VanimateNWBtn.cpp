@@ -243,7 +243,9 @@ namespace {
 
 using published::Property;
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishVanimateNWBtn() {
     using N = TvNWColorBtn;
     std::vector<TPropInfo> own = ColorBtnProperties<N>();
     for (TPropInfo& p : std::vector<TPropInfo>{
@@ -291,7 +293,4 @@ const bool kPublished = [] {
     RegisterClass<TvNWColorBtn>();
     RegisterClass<TvNWBitColBtn>();
     RegisterClass<TvNWIconColBtn>();
-    return true;
-}();
-
-} // namespace
+}

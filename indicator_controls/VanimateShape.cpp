@@ -118,7 +118,9 @@ namespace {
 
 using published::Property;
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishVanimateShape() {
     using S = TvShapeBtn;
     // The edge colours have no declared default.
     std::vector<TPropInfo> own = ShapeBtnProperties<S>(25, false);
@@ -145,7 +147,4 @@ const bool kPublished = [] {
                         "Width Enabled ParentShowHint ShowHint Visible OnClick OnMouseDown OnMouseMove "
                         "OnMouseUp OnDragDrop OnDragOver OnEndDrag OnMouseEnter OnMouseLeave"));
     RegisterClass<TvShapeBtn>();
-    return true;
-}();
-
-} // namespace
+}

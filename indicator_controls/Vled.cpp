@@ -239,7 +239,9 @@ using published::Property;
 using published::Standard;
 
 // Enabled is the lamp's lit state, dark unless stored.
-const bool kPublished = [] {
+} // namespace
+
+void PublishVled() {
     using L = TvLed;
     PublishProperties<L, TComponent>(Rows(
         StandardRows<L>("Left Top"),
@@ -266,7 +268,4 @@ const bool kPublished = [] {
         StandardRows<L>("Align Anchors DragCursor DragMode Hint ShowHint ParentShowHint Visible OnClick "
                         "OnDblClick OnMouseDown OnMouseUp OnMouseMove OnDragDrop OnDragOver OnEndDrag")));
     RegisterClass<TvLed>();
-    return true;
-}();
-
-} // namespace
+}

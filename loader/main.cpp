@@ -1,4 +1,5 @@
 // Quillon: the firmware loader.
+#include "communications/CommunicationsUnits.h"
 #include "loader/ClientSocketUnit.h"
 #include "loader/InfoUnit.h"
 #include "loader/MainUnit.h"
@@ -12,6 +13,7 @@ int main() {
 #endif
     try {
         Application->Initialize();
+        InitializeCommunicationsUnits();
         Application->SetTitle("Quillon");
         Application->CreateForm(QuillonForm);
         Application->CreateForm(ProgressForm);

@@ -336,9 +336,7 @@ bool TLuxBitmapEffectObject::Enabled() const {
            brightness_ != 0;
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxEffect() {
     using namespace published;
     TPropInfo list = Property<TLuxAlphaObject>(
         "ImageList", [](const TLuxAlphaObject& a) { return a.ImageList(); },
@@ -378,7 +376,4 @@ const bool kPublished = [] {
             "Brightness", [](const TLuxBitmapEffectObject& e) { return static_cast<int>(e.Brightness()); },
             [](TLuxBitmapEffectObject& e, int v) { e.SetBrightness(v); }, 0),
     });
-    return true;
-}();
-
-} // namespace
+}

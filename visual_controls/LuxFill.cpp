@@ -274,9 +274,7 @@ bool TLuxFillObject::ClipFill(TCanvas* Canvas, const TRect& Rect, TColor Color, 
     return FillCanvas(Canvas, Rect, Color);
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxFill() {
     using namespace published;
     PublishProperties<TLuxShapeFill>({
         Property<TLuxShapeFill>(
@@ -314,7 +312,4 @@ const bool kPublished = [] {
             "Style", [](const TLuxFillObject& f) { return f.Style(); },
             [](TLuxFillObject& f, TLuxFillStyle v) { f.SetFillStyle(v); }, sfNone),
     });
-    return true;
-}();
-
-} // namespace
+}

@@ -149,9 +149,7 @@ std::string TLuxGradient::GetSetStr() {
            (twoColors_ ? ", 2 col mode" : ", mult. col mode");
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxGradient() {
     using namespace published;
     PublishProperties<TLuxGradient>({
         Property<TLuxGradient>(
@@ -173,7 +171,4 @@ const bool kPublished = [] {
             "TwoColors", [](const TLuxGradient& g) { return g.TwoColors(); },
             [](TLuxGradient& g, bool v) { g.SetTwoColors(v); }, 1),
     });
-    return true;
-}();
-
-} // namespace
+}

@@ -441,9 +441,7 @@ void TLuxIniCtrl::WriteObject(const std::string& Section, TPersistent* Object) {
     WithObjectStore(true, [&](TCustomIniFile& store) { LuxSaveObjectProperties(&store, s, Object); });
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxIniCtrl() {
     using namespace published;
     PublishProperties<TLuxIniCtrl, TLuxCustomComponent>({
         LuxAboutProperty<TLuxIniCtrl>(),
@@ -469,7 +467,4 @@ const bool kPublished = [] {
             [](TLuxIniCtrl& c, TLuxIniTarget v) { c.SetTarget(v); }, itAuto),
     });
     RegisterClass<TLuxIniCtrl>();
-    return true;
-}();
-
-} // namespace
+}

@@ -145,9 +145,7 @@ void TLuxRegionMask::DefineProperties(TFiler* Filer) {
     }
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxRegionMask() {
     using published::Property;
     using M = TLuxRegionMask;
     PublishProperties<TLuxRegionMask>({
@@ -161,7 +159,4 @@ const bool kPublished = [] {
             "PixelFormat", [](const M& m) { return m.PixelFormat(); },
             [](M& m, TLuxSavePixelFormat v) { m.SetPixelFormat(v); }, spfDefault),
     });
-    return true;
-}();
-
-} // namespace
+}

@@ -9,12 +9,11 @@ TLuxRgnShadow::TLuxRgnShadow() {
 namespace {
 
 // The style is declared again with the default this class starts with.
-const bool kPublished = [] {
+} // namespace
+
+void PublishLuxRgnShadow() {
     using S = TLuxRgnShadow;
     PublishProperties<TLuxRgnShadow, TLuxShadow>({published::Property<S>(
         "Style", [](const S& s) { return s.Style(); }, [](S& s, TLuxShadowStyle v) { s.SetStyle(v); },
         hssNone)});
-    return true;
-}();
-
-} // namespace
+}

@@ -41,9 +41,7 @@ std::string TLuxShadow::GetSetStr() {
            "}";
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxShadow() {
     using published::Property;
     using S = TLuxShadow;
     PublishProperties<TLuxShadow>({
@@ -57,7 +55,4 @@ const bool kPublished = [] {
             "Style", [](const S& s) { return s.Style(); }, [](S& s, TLuxShadowStyle v) { s.SetStyle(v); },
             hssSolid),
     });
-    return true;
-}();
-
-} // namespace
+}

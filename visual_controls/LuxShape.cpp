@@ -38,9 +38,7 @@ void TLuxShape::SetSquare(bool Value) {
     Change();
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxShape() {
     using published::Property;
     using S = TLuxShape;
     PublishProperties<TLuxShape>({
@@ -59,7 +57,4 @@ const bool kPublished = [] {
         Property<S>(
             "Square", [](const S& s) { return s.Square(); }, [](S& s, bool v) { s.SetSquare(v); }, 0),
     });
-    return true;
-}();
-
-} // namespace
+}

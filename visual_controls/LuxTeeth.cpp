@@ -50,9 +50,7 @@ void TLuxTeeth::Assign(const TPersistent* Source) {
     Change();
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxTeeth() {
     using published::Property;
     using T = TLuxTeeth;
     PublishProperties<TLuxTeeth>({
@@ -72,7 +70,4 @@ const bool kPublished = [] {
         Property<T>(
             "Height", [](const T& t) { return t.Height(); }, [](T& t, int v) { t.SetInteger(1, v); }, 0),
     });
-    return true;
-}();
-
-} // namespace
+}

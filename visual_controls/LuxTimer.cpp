@@ -260,7 +260,9 @@ namespace {
 
 using published::Property;
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishLuxTimer() {
     using T = TLuxHiTimer;
     PublishProperties<T, TLuxCustomComponent>({
         LuxAboutProperty<T>(),
@@ -284,7 +286,4 @@ const bool kPublished = [] {
             static_cast<std::int64_t>(TThreadPriority::tpNormal)),
     });
     RegisterClass<TLuxHiTimer>();
-    return true;
-}();
-
-} // namespace
+}

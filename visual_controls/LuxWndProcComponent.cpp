@@ -169,10 +169,9 @@ void TLuxWndProcComponent::WndProc(TMessage& Message) {
 namespace {
 
 // Nothing of its own: the descendants publish About and Enabled.
-const bool kPublished = [] {
+} // namespace
+
+void PublishLuxWndProcComponent() {
     PublishProperties<TLuxWndProcComponent, TLuxCustomComponent>({});
     RegisterClass<TLuxWndProcComponent>();
-    return true;
-}();
-
-} // namespace
+}

@@ -45,12 +45,11 @@ namespace {
 
 // The about text is published by the subclasses that show it (list items do not), so the base
 // only links them to the component's table.
-const bool kPublished = [] {
-    PublishProperties<TLuxCustomComponent, TComponent>({});
-    return true;
-}();
-
 } // namespace
+
+void PublishLuxbase() {
+    PublishProperties<TLuxCustomComponent, TComponent>({});
+}
 
 // --- Controls --------------------------------------------------------------------------------------
 

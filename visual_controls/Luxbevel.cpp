@@ -464,9 +464,7 @@ std::string TLuxSimpleBevel::GetSetStr() {
     return kNames[style_];
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxbevel() {
     using published::Property;
     using B = TLuxBevel;
     const TLuxFrameSides all{fsBottom, fsLeft, fsRight, fsTop};
@@ -527,7 +525,4 @@ const bool kPublished = [] {
             "ShadowColor", [](const S& s) { return s.ShadowColor(); },
             [](S& s, TColor v) { s.SetColor(1, v); }, clBtnShadow),
     });
-    return true;
-}();
-
-} // namespace
+}

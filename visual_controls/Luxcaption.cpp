@@ -205,9 +205,7 @@ TLuxDrawTextStyles LuxConvertFocusStyle(TLuxGlyphTextFocusStyle Value) {
     }
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxcaption() {
     using published::Property;
     using C = TLux3DCaption;
     PublishProperties<TLux3DCaption>({
@@ -279,7 +277,4 @@ const bool kPublished = [] {
         Property<B>(
             "ArrowSize", [](const B& b) { return b.ArrowSize(); }, [](B& b, int v) { b.SetArrowSize(v); }, 3),
     });
-    return true;
-}();
-
-} // namespace
+}

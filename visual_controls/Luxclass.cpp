@@ -485,9 +485,7 @@ void DoneLuxclass() {
     LuxApplication = nullptr;
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxclass() {
     PublishProperties<TLuxTimerPool, TLuxCustomComponent>({
         LuxAboutProperty<TLuxTimerPool>(),
         published::Property<TLuxTimerPool>(
@@ -496,7 +494,4 @@ const bool kPublished = [] {
         published::Field<TLuxTimerPool>("OnTimer", &TLuxTimerPool::OnTimer),
     });
     RegisterClass<TLuxTimerPool>();
-    return true;
-}();
-
-} // namespace
+}

@@ -2041,7 +2041,9 @@ TPropInfo NotStored(TPropInfo p) {
     return p;
 }
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishLuxcont() {
     using namespace published;
     auto description = [](const TLuxListItem& i) { return i.Description(); };
     auto setDescription = [](TLuxListItem& i, const std::string& v) { i.SetDescription(v); };
@@ -2138,7 +2140,4 @@ const bool kPublished = [] {
     RegisterClass<TLuxImageListConnector>();
     RegisterClass<TLuxGraphicList>();
     RegisterClass<TLuxContainerCtrl>();
-    return true;
-}();
-
-} // namespace
+}

@@ -416,7 +416,9 @@ template <class C> TPropInfo FocusControlProperty() {
         [](C& c, TWinControl* v) { c.SetControl(v); });
 }
 
-const bool kPublished = [] {
+} // namespace
+
+void PublishLuxlabel() {
     using L = TLuxLabel;
     std::vector<TPropInfo> label = LabelControlProperties<L>();
     Append(label, {
@@ -473,7 +475,4 @@ const bool kPublished = [] {
 
     RegisterClass<TLuxLabel>();
     RegisterClass<TLuxGlyphLabel>();
-    return true;
-}();
-
-} // namespace
+}

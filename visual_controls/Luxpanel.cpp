@@ -470,9 +470,7 @@ void TLuxCustomScrollBox::Dispatch(TMessage& Message) {
 
 // --- Published properties -------------------------------------------------------------------------
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxpanel() {
     using published::Property;
     using B = TLuxScrollBoxBevel;
     PublishProperties<TLuxScrollBoxBevel, TLuxBevel>({Property<B>(
@@ -498,7 +496,4 @@ const bool kPublished = [] {
     RegisterClass<TLuxCustomBevelPanel>();
     RegisterClass<TLuxCustomStatusBar>();
     RegisterClass<TLuxCustomScrollBox>();
-    return true;
-}();
-
-} // namespace
+}

@@ -1309,9 +1309,7 @@ TLuxFormShape* LuxFormShapeOf(TComponent* Form) {
     return index < 0 ? nullptr : dynamic_cast<TLuxFormShape*>(Form->Components(index));
 }
 
-namespace {
-
-const bool kPublished = [] {
+void PublishLuxregion() {
     using published::Property;
     using B = TLuxRegionBorder;
     PublishProperties<TLuxRegionBorder>({
@@ -1388,7 +1386,4 @@ const bool kPublished = [] {
             0),
     });
     RegisterClass<TLuxFormShape>();
-    return true;
-}();
-
-} // namespace
+}

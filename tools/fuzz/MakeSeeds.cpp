@@ -3,7 +3,9 @@
 // records, lists, regions and frames written by the libraries' own writers. Run after changing a
 // format or a fixture, then commit what it wrote:
 //   build/tools/fuzz/make-fuzz-seeds .
+#include "communications/CommunicationsUnits.h"
 #include "communications/VXTrmMap.h"
+#include "indicator_controls/IndicatorUnits.h"
 #include "indicator_controls/Std2.h"
 #include "platform/gdi/Region.h"
 #include "platform/rtl/Exceptions.h"
@@ -19,6 +21,7 @@
 #include "visual_controls/Luxprocs.h"
 #include "visual_controls/Luxstreamutils.h"
 #include "visual_controls/Luxwave.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -501,7 +504,9 @@ int main(int argc, char** argv) {
     }
     gRoot = argv[1];
     try {
-        InitLuxcont();
+        InitializeCommunicationsUnits();
+        InitializeVisualUnits();
+        InitializeIndicatorUnits();
         Platform();
         Communications();
         Indicators();

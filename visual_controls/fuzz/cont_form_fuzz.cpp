@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Filer.h"
 #include "visual_controls/Luxcont.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ std::string Binary(const std::string& name, const std::string& value) {
 }
 
 const bool kReady = [] {
-    InitLuxcont();
+    InitializeVisualUnits();
     // Constructing one of each registers the item classes with the reader.
     TLuxBitmapList b(nullptr);
     TLuxImageList i(nullptr);

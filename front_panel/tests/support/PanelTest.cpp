@@ -1,11 +1,11 @@
 #include "PanelTest.h"
 
+#include "communications/CommunicationsUnits.h"
 #include "communications/VxMisc.h"
 #include "indicator_controls/IndicatorUnits.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Messages.h"
-#include "visual_controls/Luxclass.h"
-#include "visual_controls/Luxcont.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,14 +19,13 @@ class UiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         Application->Initialize();
-        InitLuxclass();
-        InitLuxcont();
+        InitializeCommunicationsUnits();
+        InitializeVisualUnits();
         InitializeIndicatorUnits();
     }
     void TearDown() override {
         FinalizeIndicatorUnits();
-        DoneLuxcont();
-        DoneLuxclass();
+        FinalizeVisualUnits();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "LoaderTest.h"
 
+#include "communications/CommunicationsUnits.h"
 #include "platform/win/Messages.h"
 
 #include <chrono>
@@ -12,7 +13,10 @@ namespace {
 
 class UiEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { Application->Initialize(); }
+    void SetUp() override {
+        Application->Initialize();
+        InitializeCommunicationsUnits();
+    }
 };
 
 const auto* environment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
