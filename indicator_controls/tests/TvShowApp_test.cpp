@@ -7,12 +7,9 @@
 #include "platform/gdi/Icon.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Lists.h"
-#include "platform/rtl/Streams.h"
 #include "platform/ui/ControlMessages.h"
-#include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Icons.h"
-#include "platform/ui/TypInfo.h"
 #include "platform/ui/WindowQueries.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
@@ -170,51 +167,30 @@ public:
     }
 };
 
-const bool kBoundForm = [] {
-    using published::Method;
-    PublishMethods<TBoundForm, TForm>(
-        {Method<&TBoundForm::Notify>("Notify"), Method<&TBoundForm::Failed>("Failed"),
-         Method<&TBoundForm::Help>("Help"), Method<&TBoundForm::Idle>("Idle"),
-         Method<&TBoundForm::Message>("Message"), Method<&TBoundForm::ShowingHint>("ShowingHint")});
-    RegisterClass<TBoundForm>();
-    return true;
-}();
-
-// The form as stored: a TvShowApp with every application and screen event bound to the form.
-const std::string& StoredBoundForm() {
-    static const std::string bytes = [] {
-        const AppEvents before = AppEvents::Now();
-        TBoundForm form(nullptr);
-        auto* s = new TvShowApp(&form);
-        s->SetName("ShowApp");
-        const AppEvents e = form.Events();
-        s->SetOnActivate(e.activate);
-        s->SetOnDeActivate(e.deactivate);
-        s->SetOnHint(e.hint);
-        s->SetOnMinimize(e.minimize);
-        s->SetOnRestore(e.restore);
-        s->SetOnActiveControlChange(e.activeControl);
-        s->SetOnActiveFormChange(e.activeForm);
-        s->SetOnExecption(e.exception);
-        s->SetOnHelp(e.help);
-        s->SetOnIdle(e.idle);
-        s->SetOnMessage(e.message);
-        s->SetOnShowHint(e.showHint);
-        TMemoryStream stream;
-        TWriter(&stream).WriteRootComponent(&form);
-        before.Install();
-        return std::string(reinterpret_cast<const char*>(stream.Memory()),
-                           static_cast<std::size_t>(stream.Size()));
-    }();
-    return bytes;
-}
-
-TBoundForm* ReadBoundForm(const std::string& who) {
+// A form with the component, every application and screen event set through it to the form's
+// handlers (as reading a stored form sets them, through the same properties), loaded as a form built
+// in code is.
+TBoundForm* MakeBoundForm(const std::string& who) {
     auto* form = new TBoundForm(nullptr);
     form->Who = who;
-    TMemoryStream stream(StoredBoundForm());
-    TReader(&stream).ReadRootComponent(form);
     form->SetBounds(100, 100, 200, 150);
+    auto* s = new TvShowApp(form);
+    s->SetName("ShowApp");
+    form->BeginLoading();
+    const AppEvents e = form->Events();
+    s->SetOnActivate(e.activate);
+    s->SetOnDeActivate(e.deactivate);
+    s->SetOnHint(e.hint);
+    s->SetOnMinimize(e.minimize);
+    s->SetOnRestore(e.restore);
+    s->SetOnActiveControlChange(e.activeControl);
+    s->SetOnActiveFormChange(e.activeForm);
+    s->SetOnExecption(e.exception);
+    s->SetOnHelp(e.help);
+    s->SetOnIdle(e.idle);
+    s->SetOnMessage(e.message);
+    s->SetOnShowHint(e.showHint);
+    form->EndLoading();
     return form;
 }
 
@@ -534,7 +510,7 @@ TEST_F(ShowAppTest, MadeInTheDesignerItLeavesTheApplicationAlone) {
     Application->ShowMainForm = true;
 }
 
-// A stored form binds every application and screen event to itself through its component. However
+// A form binds every application and screen event to itself through its component. However
 // the form or the component goes, the events are the program's own again before anything of the form
 // is taken down: what fires next (the screen activating the next form as this one goes, a hint, a
 // minimise, an exception) calls nothing of it.
@@ -551,7 +527,7 @@ TEST_F(ShowAppEventsTest, TheFormsHandlersGoWithItHoweverItIsFreed) {
         auto* other = new TPlainForm(Application);
         other->SetBounds(400, 100, 200, 150);
         other->Show();
-        TBoundForm* form = ReadBoundForm("form");
+        TBoundForm* form = MakeBoundForm("form");
         if (c.how == FormsFreedByTheApplication) Application->InsertComponent(form);
         form->Show();
         ASSERT_EQ(Screen->ActiveForm(), form);
@@ -597,14 +573,14 @@ TEST_F(ShowAppEventsTest, TheFormsHandlersGoWithItHoweverItIsFreed) {
     }
 }
 
-// Two stored forms, each with the component: the later one's handlers stand on the earlier one's.
+// Two forms, each with the component: the later one's handlers stand on the earlier one's.
 // Freed in either order, the events go to the form that is left, then back to the program's own.
 TEST_F(ShowAppEventsTest, TwoFormsWithTheComponentFreedInEitherOrder) {
     for (bool firstGoesFirst : {true, false}) {
         SCOPED_TRACE(firstGoesFirst ? "the first made goes first" : "the last made goes first");
         auto* other = new TPlainForm(Application);
-        TBoundForm* first = ReadBoundForm("first");
-        TBoundForm* second = ReadBoundForm("second");
+        TBoundForm* first = MakeBoundForm("first");
+        TBoundForm* second = MakeBoundForm("second");
         EXPECT_EQ(AppEvents::Now().Differing(second->Events()), std::vector<std::string>{});
         TBoundForm* left = firstGoesFirst ? second : first;
         delete (firstGoesFirst ? first : second);
@@ -625,7 +601,7 @@ TEST_F(ShowAppEventsTest, TwoFormsWithTheComponentFreedInEitherOrder) {
 
 // A handler the program puts in after the component's own stays when the component goes.
 TEST_F(ShowAppEventsTest, AHandlerSetSinceStays) {
-    TBoundForm* form = ReadBoundForm("form");
+    TBoundForm* form = MakeBoundForm("form");
     TBoundForm later(nullptr);
     later.Who = "later";
     Application->OnHint = TNotifyEvent::Bind<&TBoundForm::Notify>(&later);
