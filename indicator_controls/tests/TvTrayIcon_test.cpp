@@ -463,7 +463,8 @@ TEST_F(TrayTest, AnItemChosenFromTheMenuMayFreeTheForm) {
     form = nullptr;
     EXPECT_EQ(Application->MainForm(), nullptr);
     EXPECT_FALSE(IsWindow(wnd));
-    EXPECT_EQ(log.Events, (Strings{"down R", "rightclick R", "rightmenu"})) << "no mouse-up from a freed icon";
+    EXPECT_EQ(log.Events, (Strings{"down R", "rightclick R", "rightmenu"}))
+        << "no mouse-up from a freed icon";
 }
 
 TEST_F(TrayTest, TheDefaultItemOnlyWhenItCanRun) {
