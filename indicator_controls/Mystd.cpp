@@ -646,18 +646,47 @@ std::string CPUStringOf(const TvProcessorRecord& Record, int Family) {
 
 TvShowApp::TvShowApp(TComponent* AOwner)
     : TComponent(AOwner), savedShortDate_(FormatSettings.ShortDateFormat), environmentLines_(new TStringList) {
-    Application->HookMainWindow(TWindowHook::Bind<&TvShowApp::HookProc>(this));
-    Application->ShowMainForm = true;
+    // The designer's application is not the program's: there only the design values are set.
+    if (Designing()) {
+        designIcon_ = new TIcon;
+        designShowMainForm_ = true;
+    } else {
+        Application->HookMainWindow(TWindowHook::Bind<&TvShowApp::HookProc>(this));
+        hooked_ = true;
+        Application->ShowMainForm = true;
+    }
     cpuType_ = CpuID();
     UpdateEnvironment();
 }
 
 TvShowApp::~TvShowApp() {
-    Application->UnhookMainWindow(TWindowHook::Bind<&TvShowApp::HookProc>(this));
-    if (Application->OnRestore == TNotifyEvent::Bind<&TvShowApp::TempRestore>(this))
-        Application->OnRestore = savedOnRestore_;
+    GiveBack();
     delete environmentLines_;
     delete designIcon_;
+}
+
+void TvShowApp::DestroyingStarted() {
+    TComponent::DestroyingStarted();
+    GiveBack();
+}
+
+void TvShowApp::GiveBack() {
+    // The temporary handler first: what it kept may be one of this component's own.
+    tempRestore_.GiveBack();
+    onActivate_.GiveBack();
+    onDeActivate_.GiveBack();
+    onException_.GiveBack();
+    onHelp_.GiveBack();
+    onHint_.GiveBack();
+    onIdle_.GiveBack();
+    onMessage_.GiveBack();
+    onMinimize_.GiveBack();
+    onRestore_.GiveBack();
+    onShowHint_.GiveBack();
+    onActiveControlChange_.GiveBack();
+    onActiveFormChange_.GiveBack();
+    if (hooked_) Application->UnhookMainWindow(TWindowHook::Bind<&TvShowApp::HookProc>(this));
+    hooked_ = false;
 }
 
 void TvShowApp::SetShortDate(TvShortDateFormat Value) {
@@ -738,29 +767,29 @@ void TvShowApp::SetTitle(const std::string& Value) {
 }
 
 TNotifyEvent TvShowApp::OnActivate() const { return Application->OnActivate; }
-void TvShowApp::SetOnActivate(TNotifyEvent Value) { Application->OnActivate = Value; }
+void TvShowApp::SetOnActivate(TNotifyEvent Value) { onActivate_.Set(Value); }
 TNotifyEvent TvShowApp::OnDeActivate() const { return Application->OnDeactivate; }
-void TvShowApp::SetOnDeActivate(TNotifyEvent Value) { Application->OnDeactivate = Value; }
+void TvShowApp::SetOnDeActivate(TNotifyEvent Value) { onDeActivate_.Set(Value); }
 TExceptionEvent TvShowApp::OnExecption() const { return Application->OnException; }
-void TvShowApp::SetOnExecption(TExceptionEvent Value) { Application->OnException = Value; }
+void TvShowApp::SetOnExecption(TExceptionEvent Value) { onException_.Set(Value); }
 THelpEvent TvShowApp::OnHelp() const { return Application->OnHelp; }
-void TvShowApp::SetOnHelp(THelpEvent Value) { Application->OnHelp = Value; }
+void TvShowApp::SetOnHelp(THelpEvent Value) { onHelp_.Set(Value); }
 TNotifyEvent TvShowApp::OnHint() const { return Application->OnHint; }
-void TvShowApp::SetOnHint(TNotifyEvent Value) { Application->OnHint = Value; }
+void TvShowApp::SetOnHint(TNotifyEvent Value) { onHint_.Set(Value); }
 TIdleEvent TvShowApp::OnIdle() const { return Application->OnIdle; }
-void TvShowApp::SetOnIdle(TIdleEvent Value) { Application->OnIdle = Value; }
+void TvShowApp::SetOnIdle(TIdleEvent Value) { onIdle_.Set(Value); }
 TMessageEvent TvShowApp::OnMessage() const { return Application->OnMessage; }
-void TvShowApp::SetOnMessage(TMessageEvent Value) { Application->OnMessage = Value; }
+void TvShowApp::SetOnMessage(TMessageEvent Value) { onMessage_.Set(Value); }
 TNotifyEvent TvShowApp::OnMinimize() const { return Application->OnMinimize; }
-void TvShowApp::SetOnMinimize(TNotifyEvent Value) { Application->OnMinimize = Value; }
+void TvShowApp::SetOnMinimize(TNotifyEvent Value) { onMinimize_.Set(Value); }
 TNotifyEvent TvShowApp::OnRestore() const { return Application->OnRestore; }
-void TvShowApp::SetOnRestore(TNotifyEvent Value) { Application->OnRestore = Value; }
+void TvShowApp::SetOnRestore(TNotifyEvent Value) { onRestore_.Set(Value); }
 TShowHintEvent TvShowApp::OnShowHint() const { return Application->OnShowHint; }
-void TvShowApp::SetOnShowHint(TShowHintEvent Value) { Application->OnShowHint = Value; }
+void TvShowApp::SetOnShowHint(TShowHintEvent Value) { onShowHint_.Set(Value); }
 TNotifyEvent TvShowApp::OnActiveControlChange() const { return Screen->OnActiveControlChange; }
-void TvShowApp::SetOnActiveControlChange(TNotifyEvent Value) { Screen->OnActiveControlChange = Value; }
+void TvShowApp::SetOnActiveControlChange(TNotifyEvent Value) { onActiveControlChange_.Set(Value); }
 TNotifyEvent TvShowApp::OnActiveFormChange() const { return Screen->OnActiveFormChange; }
-void TvShowApp::SetOnActiveFormChange(TNotifyEvent Value) { Screen->OnActiveFormChange = Value; }
+void TvShowApp::SetOnActiveFormChange(TNotifyEvent Value) { onActiveFormChange_.Set(Value); }
 
 int TvShowApp::BitsPerColor() const {
     TvDesktop desktop;
@@ -896,7 +925,7 @@ bool TvShowApp::IsMainForm() const {
 
 void TvShowApp::Loaded() {
     TComponent::Loaded();
-    if (useCmdShow_) {
+    if (useCmdShow_ && !Designing()) {
         STARTUPINFOA info;
         GetStartupInfoA(&info);
         TForm* form = FindForm(this);
@@ -910,8 +939,7 @@ void TvShowApp::Loaded() {
         default: form->SetWindowState(wsNormal); break;
         }
         if (form->WindowState() == wsMinimized) {
-            savedOnRestore_ = Application->OnRestore;
-            Application->OnRestore = TNotifyEvent::Bind<&TvShowApp::TempRestore>(this);
+            tempRestore_.Set(TNotifyEvent::Bind<&TvShowApp::TempRestore>(this));
             Application->ShowMainForm = false;
             Application->Minimize();
         }
@@ -953,7 +981,7 @@ void TvShowApp::TempRestore(TObject*) {
         form->SetWindowState(wsNormal);
         form->Show();
     }
-    Application->OnRestore = savedOnRestore_;
+    tempRestore_.GiveBack();
 }
 
 void TvShowApp::BringFirstInstanceForward() {
@@ -1018,6 +1046,7 @@ TvCustomTrayIcon::TvCustomTrayIcon(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TvCustomTrayIcon::~TvCustomTrayIcon() {
+    *alive_ = false;
     Destroying();
     Application->UnhookMainWindow(TWindowHook::Bind<&TvCustomTrayIcon::SessionHook>(this));
     if ((!Designing() && active_) || (Designing() && showDesigning_)) DeleteIcon();
@@ -1181,6 +1210,7 @@ void TvCustomTrayIcon::TrayCallback(LPARAM Message) {
         return;
     }
     if (msg < WM_LBUTTONDOWN || msg > WM_MBUTTONDBLCLK) return;
+    const std::shared_ptr<bool> alive = alive_;
     // Each button has three messages in a row (down, up, double click), left, right, middle.
     static constexpr TShiftStateItem kButtonFlag[] = {ssLeft, ssRight, ssMiddle};
     const auto button = static_cast<TMouseButton>((msg - WM_LBUTTONDOWN) / 3);
@@ -1197,15 +1227,15 @@ void TvCustomTrayIcon::TrayCallback(LPARAM Message) {
             down = false;
             if (button == mbLeft) {
                 if (OnClick) OnClick(this);
-                PopupMenuAt(true, x, y);
+                if (*alive) PopupMenuAt(true, x, y);
             } else if (button == mbRight) {
                 if (OnRightClick) OnRightClick(this, button, shift, x, y);
-                PopupMenuAt(false, x, y);
+                if (*alive) PopupMenuAt(false, x, y);
             } else if (OnMidClick) {
                 OnMidClick(this, button, shift, x, y);
             }
         }
-        if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+        if (*alive && OnMouseUp) OnMouseUp(this, button, shift, x, y);
         break;
     default:
         if (button == mbLeft) {
@@ -1233,7 +1263,8 @@ void TvCustomTrayIcon::PopupMenuAt(bool Left, int X, int Y) {
         OnRightMenu(this);
     }
     menu->Popup(X, Y);
-    if (mainForm) PostMessage(mainForm->Handle(), WM_NULL, 0, 0);
+    // The item chosen may have freed the main form.
+    if ((mainForm = Application->MainForm())) PostMessage(mainForm->Handle(), WM_NULL, 0, 0);
 }
 
 TvTrayIcon::TvTrayIcon(TComponent* AOwner) : TvCustomTrayIcon(AOwner) {}

@@ -2,6 +2,7 @@
 // functions, the line calculator TvCalc and the notification-area icon and meter.
 #pragma once
 
+#include "platform/rtl/EventClaim.h"
 #include "platform/rtl/Method.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Classes.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/PersistentStrings.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // --- Math routines ----------------------------------------------------------------------------------
@@ -127,6 +129,10 @@ using TOneInstance = TMethod<void(TObject* Sender, bool& BringFirstInstanceToFro
 // about the machine. The settings and events are the application's and the screen's own: reading
 // and writing them here reads and writes those. Information properties ignore writes.
 //
+// The events set here are given back when the component goes (or its form does), as far as the
+// application and the screen still hold them: nothing there stays bound to a form that has gone. In the
+// designer the component leaves the application's main window and ShowMainForm alone.
+//
 // One instance: the first run holds a named semaphore (the program's path) for its life and listens
 // for the message registered under the path + "_Afslut"; a later run finds the semaphore taken,
 // moves its form off the screen, asks OnSecondInstance, broadcasts the message (so that the first
@@ -241,9 +247,12 @@ public:
 
 protected:
     void Loaded() override;
+    void DestroyingStarted() override;
 
 private:
     bool Designing() const;
+    // Takes back the hook and each event handler this component set that is still its own.
+    void GiveBack();
     bool HookProc(TMessage& Message);
     void TempRestore(TObject* Sender);
     bool IsMainForm() const;
@@ -260,8 +269,9 @@ private:
     UINT instanceMessage_ = 0;
     bool secondInstance_ = false;
     bool showOnStatusBar_ = true;
-    TNotifyEvent savedOnRestore_;
     bool showNonOnStatusBar_ = false;
+    // The hook on the application's main window is in (never in the designer).
+    bool hooked_ = false;
     // What the designer shows; at run time these are the application's.
     std::string designHelpFile_;
     std::string designHint_;
@@ -272,6 +282,22 @@ private:
     bool designShowHint_ = true;
     int designHintHidePause_ = 2500;
     bool designShowMainForm_ = true;
+    // The application's and the screen's events as this component set them.
+    TEventClaim<TNotifyEvent> onActivate_{Application->OnActivate};
+    TEventClaim<TNotifyEvent> onDeActivate_{Application->OnDeactivate};
+    TEventClaim<TExceptionEvent> onException_{Application->OnException};
+    TEventClaim<THelpEvent> onHelp_{Application->OnHelp};
+    TEventClaim<TNotifyEvent> onHint_{Application->OnHint};
+    TEventClaim<TIdleEvent> onIdle_{Application->OnIdle};
+    TEventClaim<TMessageEvent> onMessage_{Application->OnMessage};
+    TEventClaim<TNotifyEvent> onMinimize_{Application->OnMinimize};
+    TEventClaim<TNotifyEvent> onRestore_{Application->OnRestore};
+    TEventClaim<TShowHintEvent> onShowHint_{Application->OnShowHint};
+    TEventClaim<TNotifyEvent> onActiveControlChange_{Screen->OnActiveControlChange};
+    TEventClaim<TNotifyEvent> onActiveFormChange_{Screen->OnActiveFormChange};
+    // TempRestore in the application's OnRestore, from a minimised start until the first restore;
+    // giving it back puts back the handler it replaced.
+    TEventClaim<TNotifyEvent> tempRestore_{Application->OnRestore};
 };
 
 // --- TvCalc ------------------------------------------------------------------------------------------
@@ -487,6 +513,8 @@ private:
     bool hideParentForm_ = false;
     TPopupMenu* popupMenu_ = nullptr;
     TPopupMenu* leftPopupMenu_ = nullptr;
+    // What a click calls (an event, a menu item) may free the form, and the icon with it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // An icon with a tool tip in the desktop's notification area.

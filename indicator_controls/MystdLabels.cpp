@@ -528,6 +528,20 @@ TvHint::TvHint(TComponent* AOwner) : TComponent(AOwner) {
     ResetHintSettings();
 }
 
+TvHint::~TvHint() {
+    GiveBack();
+}
+
+void TvHint::DestroyingStarted() {
+    TComponent::DestroyingStarted();
+    GiveBack();
+}
+
+void TvHint::GiveBack() {
+    onHintPaint_.GiveBack();
+    onHintShow_.GiveBack();
+}
+
 void TvHint::Loaded() {
     TComponent::Loaded();
     UpDate();
@@ -581,11 +595,11 @@ void TvHint::SetFont(TFont* Value) {
 }
 
 void TvHint::SetOnHintPaint(TNotifyEvent Value) {
-    HintSettings().OnHintPaint = Value;
+    onHintPaint_.Set(Value);
     UpDate();
 }
 
 void TvHint::SetOnHintShow(THintShowEvent Value) {
-    HintSettings().OnHintShow = Value;
+    onHintShow_.Set(Value);
     UpDate();
 }

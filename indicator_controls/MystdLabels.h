@@ -2,6 +2,7 @@
 // and the application's hint window with its process-wide settings.
 #pragma once
 
+#include "platform/rtl/EventClaim.h"
 #include "platform/rtl/Method.h"
 #include "platform/ui/Classes.h"
 #include "platform/ui/Graphics.h"
@@ -198,10 +199,11 @@ private:
 
 // Dropped on a form: publishes the hint settings and makes TvHintWindow the application's hint
 // window (for good: removing the component leaves it). Construction gives the settings their
-// defaults.
+// defaults. The events it set are given back when it goes, as far as the settings still hold them.
 class TvHint : public TComponent {
 public:
     explicit TvHint(TComponent* AOwner);
+    ~TvHint() override;
 
     TvHintPos HintPosition() const { return HintSettings().HintPosition; }
     void SetHintPosition(TvHintPos Value);
@@ -230,4 +232,10 @@ public:
 
 protected:
     void Loaded() override;
+    void DestroyingStarted() override;
+
+private:
+    void GiveBack();
+    TEventClaim<TNotifyEvent> onHintPaint_{HintSettings().OnHintPaint};
+    TEventClaim<THintShowEvent> onHintShow_{HintSettings().OnHintShow};
 };

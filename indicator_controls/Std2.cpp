@@ -217,9 +217,15 @@ void TvcRunProg::RunThis(const std::string& CmdLine) {
             WaitForSingleObject(pi.hProcess, INFINITE);
         } else {
             // Waits on the program itself, not on its exit code: a program may end with any code.
+            const std::shared_ptr<bool> alive = alive_;
             while (!Application->Terminated()) {
                 if (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, 0) == WAIT_OBJECT_0) break;
                 Application->ProcessMessages();
+                if (*alive) continue;
+                // Freed by what was handled: the program runs on, with nobody to tell.
+                CloseHandle(pi.hProcess);
+                CloseHandle(pi.hThread);
+                return;
             }
         }
         DWORD code = STILL_ACTIVE;

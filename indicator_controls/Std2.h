@@ -144,6 +144,8 @@ TvcRunError RunErrorFromSystemCode(std::uint32_t Code);
 class TvcRunProg : public TComponent {
 public:
     explicit TvcRunProg(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+    // A soft wait under way ends when the component goes (its form freed by a message it handled).
+    ~TvcRunProg() override { *alive_ = false; }
 
     const std::string& CmdLine() const { return CmdLine_; }
     void SetCmdLine(const std::string& Value) { CmdLine_ = Value; }
@@ -176,6 +178,7 @@ private:
     bool Wait_ = true;
     std::uint32_t savedError_ = 0;
     bool HardWait_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Sleeps that many milliseconds.
@@ -577,4 +580,6 @@ private:
     bool done_ = true;
     TForm* window_ = nullptr;
     TWindowSubclass hook_;
+    // The messages the splash handles while it shows may free the form, and the splash with it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

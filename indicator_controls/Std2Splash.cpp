@@ -101,9 +101,10 @@ TvSplashForm::TvSplashForm(TComponent* AOwner)
     : TComponent(AOwner), bitmap_(new TBitmap), picture_(new TPicture) {}
 
 TvSplashForm::~TvSplashForm() {
+    *alive_ = false;
     hook_.Remove();
-    // A splash whose form never painted goes with the component.
-    if (!done_) DoRemove();
+    // The splash goes with the component: its form never painted, or went while the splash waited.
+    TvSplashForm::DoRemove();
     delete bitmap_;
     delete picture_;
 }
@@ -263,12 +264,19 @@ void TvSplashForm::WndProc(TMessage& Message) {
     hook_.CallPrevious(Message);
     if (Message.Msg != WM_PAINT || done_) return;
     done_ = true;
+    // What is handled or called from here on may free the form, and this component with it.
+    const std::shared_ptr<bool> alive = alive_;
     if (Application) Application->ProcessMessages();
+    if (!*alive) return;
     if (MoveSplashUp) DoSplash();
     if (Application) Application->ProcessMessages();
+    if (!*alive) return;
     if (OnBeforeDelay) OnBeforeDelay(this);
+    if (!*alive) return;
     Wait(MainFormDelay);
+    if (!*alive) return;
     if (OnBeforeClose) OnBeforeClose(this);
+    if (!*alive) return;
     DoRemove();
     if (OnAfterClose) OnAfterClose(this);
 }

@@ -119,6 +119,7 @@ TLuxHiTimer::TLuxHiTimer(TComponent* AOwner, std::uint16_t Interval) : TLuxCusto
 }
 
 TLuxHiTimer::~TLuxHiTimer() {
+    *alive_ = false;
     Destroying();
     onTimer_ = nullptr;
     StopWorker();
@@ -241,15 +242,16 @@ LRESULT TLuxHiTimer::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(wnd, msg, wParam, lParam);
     if (!busy_) {
         busy_ = true;
+        const std::shared_ptr<bool> alive = alive_;
         // The flag clears on every path, so a handler that raised does not stop the ticks.
         try {
             Timer();
         } catch (...) {
-            busy_ = false;
-            if (Application) Application->HandleException(this);
+            if (*alive) busy_ = false;
+            if (Application) Application->HandleException(*alive ? this : nullptr);
             return 0;
         }
-        busy_ = false;
+        if (*alive) busy_ = false;
     }
     return 0;
 }

@@ -61,6 +61,8 @@ private:
     TLuxThreadedTimer* worker_ = nullptr;
     std::shared_ptr<TLuxHiTimerState> state_;
     bool busy_ = false;
+    // A handler may free the timer from inside its multimedia tick.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TThreadPriority priority_ = TThreadPriority::tpNormal;
     bool synchronize_ = true;
     bool useThread_ = true;

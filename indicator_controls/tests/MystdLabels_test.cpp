@@ -199,6 +199,54 @@ TEST_F(TvHintBehaviour, ALongHintIsMeasuredWholeWithinItsPartOfTheScreen) {
     EXPECT_LT(Window()->Height(), height300);
 }
 
+namespace {
+
+// A form whose handlers write into its own part, which goes first when the form is freed.
+class THintHandlersForm : public TForm {
+public:
+    using TForm::TForm;
+    std::vector<std::string> Calls;
+    void HintShow(TObject*, bool&) { Calls.push_back("show"); }
+    void HintPaint(TObject*) { Calls.push_back("paint"); }
+};
+
+} // namespace
+
+// The hint settings are the process's: the events a TvHint set there go with it, whether it goes
+// alone or with its form, and the next hint calls nothing of them.
+TEST_F(TvHintBehaviour, TheEventsATvHintSetGoWithIt) {
+    for (bool formGoes : {false, true}) {
+        SCOPED_TRACE(formGoes ? "its form freed" : "the component freed alone");
+        auto* owner = new THintHandlersForm(nullptr);
+        auto* own = new TvHint(owner);
+        own->SetOnHintShow(THintShowEvent::Bind<&THintHandlersForm::HintShow>(owner));
+        own->SetOnHintPaint(TNotifyEvent::Bind<&THintHandlersForm::HintPaint>(owner));
+        RestOnLabel();
+        ASSERT_TRUE(Shown());
+        Window()->Repaint();
+        ASSERT_FALSE(owner->Calls.empty());
+        EXPECT_EQ(owner->Calls.front(), "show");
+        EXPECT_EQ(owner->Calls.back(), "paint");
+        Application->CancelHint();
+        owner->Calls.clear();
+
+        if (formGoes)
+            delete owner;
+        else
+            delete own;
+        EXPECT_FALSE(HintSettings().OnHintShow);
+        EXPECT_FALSE(HintSettings().OnHintPaint);
+        RestOnLabel();
+        ASSERT_TRUE(Shown());
+        Window()->Repaint();
+        Application->CancelHint();
+        if (!formGoes) {
+            EXPECT_EQ(owner->Calls, std::vector<std::string>{});
+            delete owner;
+        }
+    }
+}
+
 TEST_F(TvHintBehaviour, DroppingATvHintResetsTheSettings) {
     hint->SetMoveBeforeOff(9);
     hint->SetUse3D(false);

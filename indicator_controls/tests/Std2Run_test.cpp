@@ -134,4 +134,20 @@ TEST(TvcRunProg, TheSoftWaitRunsTheApplicationAndEndsWithIt) {
     EXPECT_GE(log.ticks, 5) << "the application's timers ran during the wait";
 }
 
+// The user closes the form while its runner waits: the messages the wait lets through free the form
+// and the runner with it. The wait ends there and nothing more of the runner is touched or told; the
+// program runs on by itself.
+TEST(TvcRunProg, TheFormFreedDuringASoftWait) {
+    Log log;
+    auto* form = new TForm(nullptr);
+    auto* run = new TvcRunProg(form);
+    Wire(*run, log);
+    const int forms = Screen->FormCount();
+    form->Release();
+    run->RunThis("sleep 1");
+    EXPECT_EQ(Screen->FormCount(), forms - 1) << "the form was freed during the wait";
+    EXPECT_EQ(log.events, (std::vector<std::string>{"run", "wait"})) << "no OnFinish from a freed runner";
+    EXPECT_FALSE(Application->Terminated());
+}
+
 } // namespace

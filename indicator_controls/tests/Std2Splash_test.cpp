@@ -66,6 +66,15 @@ struct Recorder {
     void AfterClose(TObject*) {
         Log->push_back(splash->Window() ? "after close, still shown" : "after close");
     }
+    // Every event of the splash to this recorder.
+    void Wire() {
+        splash->OnCreate = TNotifyEvent::Bind<&Recorder::Create>(this);
+        splash->OnBeforeShow = TNotifyEvent::Bind<&Recorder::BeforeShow>(this);
+        splash->OnShow = TNotifyEvent::Bind<&Recorder::Show>(this);
+        splash->OnBeforeDelay = TNotifyEvent::Bind<&Recorder::BeforeDelay>(this);
+        splash->OnBeforeClose = TNotifyEvent::Bind<&Recorder::BeforeClose>(this);
+        splash->OnAfterClose = TNotifyEvent::Bind<&Recorder::AfterClose>(this);
+    }
 };
 
 TBitmap* Picture(int w, int h, TColor corner) {
@@ -86,12 +95,7 @@ TEST(TvSplashForm, ShownOnLoadingAndGoneAfterTheFirstPaintAndTheWait) {
     std::unique_ptr<TForm> form(new TForm(nullptr));
     auto* splash = new TRecordingSplash(form.get());
     Recorder r{splash};
-    splash->OnCreate = TNotifyEvent::Bind<&Recorder::Create>(&r);
-    splash->OnBeforeShow = TNotifyEvent::Bind<&Recorder::BeforeShow>(&r);
-    splash->OnShow = TNotifyEvent::Bind<&Recorder::Show>(&r);
-    splash->OnBeforeDelay = TNotifyEvent::Bind<&Recorder::BeforeDelay>(&r);
-    splash->OnBeforeClose = TNotifyEvent::Bind<&Recorder::BeforeClose>(&r);
-    splash->OnAfterClose = TNotifyEvent::Bind<&Recorder::AfterClose>(&r);
+    r.Wire();
     std::unique_ptr<TBitmap> picture(Picture(100, 60, clRed));
     splash->SetBitMap(picture.get());
     splash->Shape = ssCircle;
@@ -131,6 +135,32 @@ TEST(TvSplashForm, ASplashWhoseFormNeverPaintsGoesWithTheComponent) {
     EXPECT_TRUE(IsWindow(wnd));
     delete splash;
     EXPECT_FALSE(IsWindow(wnd));
+}
+
+// The user closes the form while the splash waits after the form's first paint: the messages the
+// splash lets through free the form, and the splash with it. It stops there, calls nothing more of
+// itself, and its window goes with it.
+TEST(TvSplashForm, TheFormFreedWhileTheSplashWaits) {
+    std::vector<std::string> log;
+    Log = &log;
+    auto* form = new TForm(nullptr);
+    auto* splash = new TRecordingSplash(form);
+    Recorder r{splash};
+    r.Wire();
+    std::unique_ptr<TBitmap> picture(Picture(40, 30, clRed));
+    splash->SetBitMap(picture.get());
+    form->BeginLoading();
+    form->EndLoading();
+    ASSERT_NE(splash->Window(), nullptr);
+    const HWND window = splash->Window()->Handle();
+    const HWND formWnd = form->Handle();
+
+    form->Release();
+    SendMessage(formWnd, WM_PAINT, 0, 0);
+    EXPECT_FALSE(IsWindow(formWnd)) << "the form was freed during the wait";
+    EXPECT_FALSE(IsWindow(window)) << "the splash went with it";
+    EXPECT_EQ(log, (std::vector<std::string>{"create", "before show", "show"}));
+    Log = nullptr;
 }
 
 TEST(TvSplashForm, AutomaticColourFromTheBottomLeftPixel) {

@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,156 @@ protected:
         Application->DestroyForms();
         Application->ResetTerminated();
     }
+};
+
+// Every event of the application and the screen that the component sets, by its property name.
+struct AppEvents {
+    TNotifyEvent activate, deactivate, hint, minimize, restore, activeControl, activeForm;
+    TExceptionEvent exception;
+    THelpEvent help;
+    TIdleEvent idle;
+    TMessageEvent message;
+    TShowHintEvent showHint;
+
+    static AppEvents Now() {
+        return {Application->OnActivate,    Application->OnDeactivate, Application->OnHint,
+                Application->OnMinimize,    Application->OnRestore,    Screen->OnActiveControlChange,
+                Screen->OnActiveFormChange, Application->OnException,  Application->OnHelp,
+                Application->OnIdle,        Application->OnMessage,    Application->OnShowHint};
+    }
+    void Install() const {
+        Application->OnActivate = activate;
+        Application->OnDeactivate = deactivate;
+        Application->OnHint = hint;
+        Application->OnMinimize = minimize;
+        Application->OnRestore = restore;
+        Screen->OnActiveControlChange = activeControl;
+        Screen->OnActiveFormChange = activeForm;
+        Application->OnException = exception;
+        Application->OnHelp = help;
+        Application->OnIdle = idle;
+        Application->OnMessage = message;
+        Application->OnShowHint = showHint;
+    }
+    // The events that differ from other's.
+    std::vector<std::string> Differing(const AppEvents& other) const {
+        std::vector<std::string> names;
+        const auto check = [&](bool same, const char* name) {
+            if (!same) names.push_back(name);
+        };
+        check(activate == other.activate, "OnActivate");
+        check(deactivate == other.deactivate, "OnDeActivate");
+        check(hint == other.hint, "OnHint");
+        check(minimize == other.minimize, "OnMinimize");
+        check(restore == other.restore, "OnRestore");
+        check(activeControl == other.activeControl, "OnActiveControlChange");
+        check(activeForm == other.activeForm, "OnActiveFormChange");
+        check(exception == other.exception, "OnExecption");
+        check(help == other.help, "OnHelp");
+        check(idle == other.idle, "OnIdle");
+        check(message == other.message, "OnMessage");
+        check(showHint == other.showHint, "OnShowHint");
+        return names;
+    }
+};
+
+// A form with handlers of every kind the component's events take. Each call is written into the
+// form's own part, which goes before the components it owns: a call into a form that has gone, or is
+// going, is a use of freed memory.
+class TBoundForm : public TForm {
+public:
+    using TForm::TForm;
+    std::string Who;
+    std::vector<std::string> Calls;
+
+    void Notify(TObject*) { Calls.push_back(Who + " notify"); }
+    void Failed(TObject*, Exception*) { Calls.push_back(Who + " exception"); }
+    bool Help(WORD, LPARAM, bool&) {
+        Calls.push_back(Who + " help");
+        return true;
+    }
+    void Idle(TObject*, bool&) { Calls.push_back(Who + " idle"); }
+    void Message(MSG&, bool&) { Calls.push_back(Who + " message"); }
+    void ShowingHint(std::string&, bool&, THintInfo&) { Calls.push_back(Who + " show hint"); }
+
+    // Every event bound to this form's handlers.
+    AppEvents Events() {
+        const auto n = TNotifyEvent::Bind<&TBoundForm::Notify>(this);
+        return {n,
+                n,
+                n,
+                n,
+                n,
+                n,
+                n,
+                TExceptionEvent::Bind<&TBoundForm::Failed>(this),
+                THelpEvent::Bind<&TBoundForm::Help>(this),
+                TIdleEvent::Bind<&TBoundForm::Idle>(this),
+                TMessageEvent::Bind<&TBoundForm::Message>(this),
+                TShowHintEvent::Bind<&TBoundForm::ShowingHint>(this)};
+    }
+};
+
+// A form with the component, every application and screen event set through it to the form's
+// handlers (as reading a stored form sets them, through the same properties), loaded as a form built
+// in code is.
+TBoundForm* MakeBoundForm(const std::string& who) {
+    auto* form = new TBoundForm(nullptr);
+    form->Who = who;
+    form->SetBounds(100, 100, 200, 150);
+    auto* s = new TvShowApp(form);
+    s->SetName("ShowApp");
+    form->BeginLoading();
+    const AppEvents e = form->Events();
+    s->SetOnActivate(e.activate);
+    s->SetOnDeActivate(e.deactivate);
+    s->SetOnHint(e.hint);
+    s->SetOnMinimize(e.minimize);
+    s->SetOnRestore(e.restore);
+    s->SetOnActiveControlChange(e.activeControl);
+    s->SetOnActiveFormChange(e.activeForm);
+    s->SetOnExecption(e.exception);
+    s->SetOnHelp(e.help);
+    s->SetOnIdle(e.idle);
+    s->SetOnMessage(e.message);
+    s->SetOnShowHint(e.showHint);
+    form->EndLoading();
+    return form;
+}
+
+// What reaches the application's and the screen's events: a hint, a minimise and a restore, an
+// exception handed to the application, a hint about to show, and the other form activated.
+void FireEvents(TForm* other, int& round) {
+    Application->SetHint("hint " + std::to_string(++round));
+    Application->Minimize();
+    Application->Restore();
+    try {
+        throw Exception("failed");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    std::string text = "shown";
+    THintInfo info{};
+    Application->ShowingHint(other, text, info);
+    other->Show();
+    Application->ProcessMessages();
+}
+
+// The application's and the screen's events are put back as they were before each test.
+class ShowAppEventsTest : public ShowAppTest {
+protected:
+    void SetUp() override {
+        saved_ = AppEvents::Now();
+        outside_.Who = "outside";
+        outside_.Events().Install();
+    }
+    void TearDown() override {
+        saved_.Install();
+        ShowAppTest::TearDown();
+    }
+    AppEvents saved_;
+    // The program's own handlers, in place before any component set the events.
+    TBoundForm outside_{nullptr};
 };
 
 } // namespace
@@ -305,6 +457,158 @@ TEST_F(ShowAppTest, TheDesignerKeepsTheApplicationsSettingsInTheComponent) {
     EXPECT_TRUE(Application->ShowHint);
     EXPECT_TRUE(Application->ShowMainForm);
     EXPECT_EQ(Application->Icon()->Width(), iconWidth);
+}
+
+namespace {
+
+class TPlainForm : public TForm {
+public:
+    using TForm::TForm;
+};
+
+bool Contains(const std::vector<std::string>& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+} // namespace
+
+// Made on a form that is being designed, the component keeps its settings to itself and puts no hook
+// on the program's main window; made at run time it does both, and takes its hook with it even when
+// it is marked designing later.
+TEST_F(ShowAppTest, MadeInTheDesignerItLeavesTheApplicationAlone) {
+    TPlainForm* main = nullptr;
+    Application->CreateForm(main);
+    struct Log {
+        int asked = 0;
+        void AskEnd(bool& doEnd) {
+            ++asked;
+            doEnd = false;
+        }
+    } log;
+    for (bool designing : {false, true}) {
+        SCOPED_TRACE(designing ? "designing" : "run time");
+        log.asked = 0;
+        Application->ShowMainForm = false;
+        if (designing) DesignComponent(main);
+        auto* s = new TvShowApp(main);
+        ASSERT_EQ(s->ComponentState().Contains(TComponentStateItem::csDesigning), designing);
+        s->OnAskEndSession = TAskEndSession::Bind<&Log::AskEnd>(&log);
+        EXPECT_EQ(Application->ShowMainForm, !designing);
+        EXPECT_TRUE(s->ShowMainForm()) << "the designer's, or the application's";
+        EXPECT_EQ(Application->QueryEndSession(), designing) << "the main form's component is asked";
+        EXPECT_EQ(log.asked, designing ? 0 : 1);
+        if (designing) {
+            ASSERT_NE(s->Icon(), nullptr);
+            EXPECT_TRUE(s->Icon()->Empty());
+        } else {
+            DesignComponent(s);
+        }
+        delete s;
+        EXPECT_TRUE(Application->QueryEndSession()) << "no hook of the freed component is left";
+        EXPECT_EQ(log.asked, designing ? 0 : 1);
+    }
+    Application->ShowMainForm = true;
+}
+
+// A form binds every application and screen event to itself through its component. However
+// the form or the component goes, the events are the program's own again before anything of the form
+// is taken down: what fires next (the screen activating the next form as this one goes, a hint, a
+// minimise, an exception) calls nothing of it.
+TEST_F(ShowAppEventsTest, TheFormsHandlersGoWithItHoweverItIsFreed) {
+    enum How { ComponentAlone, FormDeleted, FormReleased, FormsFreedByTheApplication };
+    struct Case {
+        const char* what;
+        How how;
+    };
+    for (const Case& c : {Case{"the component alone", ComponentAlone}, Case{"the form deleted", FormDeleted},
+                          Case{"the form released", FormReleased},
+                          Case{"the application's forms freed", FormsFreedByTheApplication}}) {
+        SCOPED_TRACE(c.what);
+        auto* other = new TPlainForm(Application);
+        other->SetBounds(400, 100, 200, 150);
+        other->Show();
+        TBoundForm* form = MakeBoundForm("form");
+        if (c.how == FormsFreedByTheApplication) Application->InsertComponent(form);
+        form->Show();
+        ASSERT_EQ(Screen->ActiveForm(), form);
+        EXPECT_EQ(AppEvents::Now().Differing(form->Events()), std::vector<std::string>{})
+            << "every event bound to the form by name";
+        form->Calls.clear();
+        Application->SetHint("bound");
+        EXPECT_EQ(form->Calls, std::vector<std::string>{"form notify"});
+        form->Calls.clear();
+        outside_.Calls.clear();
+
+        switch (c.how) {
+        case ComponentAlone:
+            delete form->FindComponent("ShowApp");
+            break;
+        case FormDeleted:
+            delete form;
+            form = nullptr;
+            break;
+        case FormReleased:
+            form->Release();
+            Application->ProcessMessages();
+            form = nullptr;
+            break;
+        case FormsFreedByTheApplication:
+            Application->DestroyForms();
+            form = nullptr;
+            other = nullptr;
+            break;
+        }
+        EXPECT_EQ(AppEvents::Now().Differing(outside_.Events()), std::vector<std::string>{})
+            << "each event is the program's own again";
+        if (!other) other = new TPlainForm(Application);
+        int round = 0;
+        FireEvents(other, round);
+        for (const char* call : {"outside notify", "outside exception", "outside show hint"})
+            EXPECT_TRUE(Contains(outside_.Calls, call)) << call;
+        if (form) {
+            EXPECT_EQ(form->Calls, std::vector<std::string>{});
+            delete form;
+        }
+        Application->DestroyForms();
+    }
+}
+
+// Two forms, each with the component: the later one's handlers stand on the earlier one's.
+// Freed in either order, the events go to the form that is left, then back to the program's own.
+TEST_F(ShowAppEventsTest, TwoFormsWithTheComponentFreedInEitherOrder) {
+    for (bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "the first made goes first" : "the last made goes first");
+        auto* other = new TPlainForm(Application);
+        TBoundForm* first = MakeBoundForm("first");
+        TBoundForm* second = MakeBoundForm("second");
+        EXPECT_EQ(AppEvents::Now().Differing(second->Events()), std::vector<std::string>{});
+        TBoundForm* left = firstGoesFirst ? second : first;
+        delete (firstGoesFirst ? first : second);
+        EXPECT_EQ(AppEvents::Now().Differing(left->Events()), std::vector<std::string>{})
+            << "the events are the remaining form's";
+        int round = 0;
+        FireEvents(other, round);
+        EXPECT_TRUE(Contains(left->Calls, left->Who + " exception"));
+        EXPECT_EQ(outside_.Calls, std::vector<std::string>{});
+        delete left;
+        EXPECT_EQ(AppEvents::Now().Differing(outside_.Events()), std::vector<std::string>{});
+        FireEvents(other, round);
+        EXPECT_TRUE(Contains(outside_.Calls, "outside exception"));
+        outside_.Calls.clear();
+        Application->DestroyForms();
+    }
+}
+
+// A handler the program puts in after the component's own stays when the component goes.
+TEST_F(ShowAppEventsTest, AHandlerSetSinceStays) {
+    TBoundForm* form = MakeBoundForm("form");
+    TBoundForm later(nullptr);
+    later.Who = "later";
+    Application->OnHint = TNotifyEvent::Bind<&TBoundForm::Notify>(&later);
+    delete form;
+    EXPECT_EQ(AppEvents::Now().Differing(outside_.Events()), std::vector<std::string>{"OnHint"});
+    EXPECT_TRUE(Application->OnHint == TNotifyEvent::Bind<&TBoundForm::Notify>(&later));
+    Application->OnHint = TNotifyEvent::Bind<&TBoundForm::Notify>(&outside_);
 }
 
 TEST_F(ShowAppTest, TheApplicationWindowsPlaceGoesToTheMainForm) {

@@ -446,6 +446,27 @@ TEST_F(TrayTest, CallbacksBecomeEventsAndMenus) {
     EXPECT_EQ(rightMenu->PopupComponent, tray);
 }
 
+// The item chosen from the icon's menu frees the main form, and the icon and its menus with it: the
+// icon's callback stops there, touching nothing of itself or of the freed form.
+TEST_F(TrayTest, AnItemChosenFromTheMenuMayFreeTheForm) {
+    tray->SetActive(true);
+    struct Quit {
+        TForm* form;
+        void Click(TObject*) { delete form; }
+    } quit{form};
+    rightMenu->Items()->Items(2)->OnClick = TNotifyEvent::Bind<&Quit::Click>(&quit);
+    seam.AnswerPopup("Exit");
+    const HWND wnd = tray->Handle();
+    log.Events.clear();
+    SendMessage(wnd, TvCustomTrayIcon::WM_TRAYCALLBACK, 5, WM_RBUTTONDOWN);
+    SendMessage(wnd, TvCustomTrayIcon::WM_TRAYCALLBACK, 5, WM_RBUTTONUP);
+    form = nullptr;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_EQ(log.Events, (Strings{"down R", "rightclick R", "rightmenu"}))
+        << "no mouse-up from a freed icon";
+}
+
 TEST_F(TrayTest, TheDefaultItemOnlyWhenItCanRun) {
     tray->DoDefaultMenu = true;
     struct Case {

@@ -58,6 +58,8 @@ void TComponent::Destroying() {
     if (state_.Contains(TComponentStateItem::csDestroying)) return;
     state_.Include(TComponentStateItem::csDestroying);
     for (TComponent* c : components_) c->Destroying();
+    // From a destructor this reaches the class being destroyed, whose parts still exist.
+    DestroyingStarted();
 }
 
 void TComponent::SetName(const std::string& name) {

@@ -111,6 +111,11 @@ protected:
     void SetDesigning(bool value, bool setChildren = true);
     // Marks csDestroying; derived destructors may call it early to stop work in their setters.
     void Destroying();
+    // Called once, when Destroying marks the component (its owner's marks it too), before anything of
+    // the owner is taken down: a component gives back here what it lent to longer-lived objects
+    // (handlers bound to its owner, hooks), so that the owner's teardown cannot fire them. Marked
+    // first by the base destructor, a component no longer hears it: its own destructor gives back.
+    virtual void DestroyingStarted() {}
 
 private:
     friend class TReader;

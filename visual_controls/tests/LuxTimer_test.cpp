@@ -224,15 +224,19 @@ TEST(TLuxHiTimer, DestructionIsClean) {
         EXPECT_EQ(rec.ticks, 1) << "no tick after the handler disabled the timer";
         delete timer;
     }
-    {
+    // Freed by its own handler, in each mode.
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name);
         Recorder rec;
         auto* timer = new TLuxHiTimer(nullptr, 2);
+        timer->SetUseThread(m.thread);
+        timer->SetSynchronize(m.sync);
         rec.actOn = 1;
         rec.action = [&] { delete timer; };
         timer->SetOnTimer(rec.Event());
         timer->SetEnabled(true);
         EXPECT_TRUE(PumpUntil([&] { return rec.ticks >= 1; }));
         PumpUntil([] { return false; }, 30);
-        EXPECT_EQ(rec.ticks, 1) << "a synchronized timer freed by its own handler";
+        EXPECT_EQ(rec.ticks, 1) << "a timer freed by its own handler";
     }
 }

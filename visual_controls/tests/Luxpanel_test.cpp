@@ -347,7 +347,19 @@ TEST(LuxScrollBox, TheDesignerHitsTheWholeBox) {
                       designing ? HTCLIENT : c.runTime)
                 << c.what;
         }
-        EXPECT_EQ(box->Perform(CM_DESIGNHITTEST, 0, MakeMouseLParam(w / 2, h / 2)), 0);
+
+        // The designer's own hit test is answered with 0 (the box leaves the mouse to the designer).
+        // A message nobody handles keeps the answer it came with, as a plain scroll box shows.
+        const auto designHitTest = [&](TControl* c) {
+            TMessage m{CM_DESIGNHITTEST, 0, MakeMouseLParam(w / 2, h / 2), -1};
+            c->WindowProc(m);
+            return m.Result;
+        };
+        auto* plain = new TScrollBox(&form);
+        plain->SetParent(&form);
+        plain->SetBounds(120, 10, 100, 80);
+        EXPECT_EQ(designHitTest(plain), -1) << "not handled";
+        EXPECT_EQ(designHitTest(box), 0);
     }
 }
 

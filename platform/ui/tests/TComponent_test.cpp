@@ -9,12 +9,16 @@
 namespace {
 
 std::vector<std::string> trail;
+bool traceGoing = false;
 
 class TNoisy : public TComponent {
 public:
     TNoisy(TComponent* owner, const std::string& name) : TComponent(owner) { SetName(name); }
     ~TNoisy() override { trail.push_back("delete " + Name()); }
     void BeforeDestruction() override { trail.push_back("before " + Name()); }
+    void DestroyingStarted() override {
+        if (traceGoing) trail.push_back("going " + Name());
+    }
     TComponent* Heard = nullptr;
     using TComponent::SetDesigning;
 
@@ -41,6 +45,28 @@ TEST(TComponentTest, AnOwnerFreesWhatItOwnsLastCreatedFirst) {
     // The derived destructor body runs first, then the owned components go.
     EXPECT_EQ(trail,
               (std::vector<std::string>{"delete Form", "before B", "delete B", "before A", "delete A"}));
+}
+
+// Marked as going by their owner's destruction, owned components hear it (once) before anything is
+// freed; a component freed by itself is marked only by its base's destructor and hears nothing.
+TEST(TComponentTest, OwnedComponentsHearThatTheyGoBeforeAnythingIsFreed) {
+    trail.clear();
+    traceGoing = true;
+    auto* owner = new TNoisy(nullptr, "Form");
+    auto* a = new TNoisy(owner, "A");
+    new TNoisy(a, "A1");
+    new TNoisy(owner, "B");
+    delete owner;
+    EXPECT_EQ(trail,
+              (std::vector<std::string>{"delete Form", "going A1", "going A", "going B", "before B",
+                                        "delete B", "before A", "delete A", "before A1", "delete A1"}));
+    trail.clear();
+    owner = new TNoisy(nullptr, "Form");
+    a = new TNoisy(owner, "A");
+    delete a;
+    delete owner;
+    EXPECT_EQ(trail, (std::vector<std::string>{"delete A", "delete Form"}));
+    traceGoing = false;
 }
 
 TEST(TComponentTest, FreeNotificationTellsThePeerAndCanBeWithdrawn) {
