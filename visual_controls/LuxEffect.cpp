@@ -342,6 +342,11 @@ void PublishLuxEffect() {
         "ImageList", [](const TLuxAlphaObject& a) { return a.ImageList(); },
         [](TLuxAlphaObject& a, TLuxCustomImageList* v) { a.SetImageList(v); });
     list.Stored = [](const TObject* o) { return static_cast<const TLuxAlphaObject*>(o)->HasControl(); };
+    // A strength of 0 is written too: a new object's is 0.6.
+    TPropInfo strength = Property<TLuxAlphaObject>(
+        "Strength", [](const TLuxAlphaObject& a) { return a.Strength(); },
+        [](TLuxAlphaObject& a, float v) { a.SetSingle(v); });
+    strength.AlwaysStored = true;
     PublishProperties<TLuxAlphaObject>({
         list,
         Property<TLuxAlphaObject>(
@@ -350,9 +355,7 @@ void PublishLuxEffect() {
         Property<TLuxAlphaObject>(
             "ListIndex", [](const TLuxAlphaObject& a) { return a.ListIndex(); },
             [](TLuxAlphaObject& a, int v) { a.SetInteger(1, v); }, 0),
-        Property<TLuxAlphaObject>(
-            "Strength", [](const TLuxAlphaObject& a) { return a.Strength(); },
-            [](TLuxAlphaObject& a, float v) { a.SetSingle(v); }),
+        strength,
         Property<TLuxAlphaObject>(
             "FillObject", [](const TLuxAlphaObject& a) { return a.FillObject(); },
             [](TLuxAlphaObject& a, TLuxFillObject* v) { a.SetFillObject(v); }),

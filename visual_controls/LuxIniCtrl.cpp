@@ -74,7 +74,8 @@ TLuxRegIniFile::TLuxRegIniFile(HKEY Root, const std::string& Path, bool ReadOnly
 void TLuxIniCtrl::SetNetUser(bool Value) {
     if (Value == netUser_) return;
     netUser_ = Value;
-    if (Value) User = GetNetUserName();
+    // Read from a stream, the user name is the one stored with it, whichever comes first.
+    if (Value && !ComponentState().Contains(TComponentStateItem::csLoading)) User = GetNetUserName();
 }
 
 void TLuxIniCtrl::SetIniFile(const std::string& Value) {

@@ -9,6 +9,8 @@
 #include "visual_controls/LuxEffect.h"
 #include "visual_controls/luxregion.h"
 
+#include <vector>
+
 namespace {
 
 bool Loading(const TComponent* c) {
@@ -477,21 +479,26 @@ void PublishLuxpanel() {
         "Mode", [](const B& b) { return b.Mode(); }, [](B& b, TLuxBevelMode v) { b.SetMode(v); },
         bmWindows)});
 
+    // Every control streams its place and size, as the class library's control publishes them.
+    PublishProperties<TLuxCustomPanel, TComponent>(
+        published::Standard<TLuxCustomPanel>({"Left", "Top", "Width", "Height"}));
+
     using S = TLuxCustomScrollBox;
     TPropInfo ctl3D = published::Standard<S>("Ctl3D");
     ctl3D.Default = true;
     TPropInfo parentCtl3D = published::Standard<S>("ParentCtl3D");
     parentCtl3D.Default = false;
-    PublishProperties<TLuxCustomScrollBox, TComponent>({
-        LuxAboutProperty<S>(),
-        // The frame is the bevel's: the box has no border of its own.
-        Property<S>(
-            "BorderStyle", [](const S& s) { return s.BorderStyle(); }, nullptr),
-        ctl3D,
-        parentCtl3D,
-    });
+    std::vector<TPropInfo> box = published::Standard<S>({"Left", "Top", "Width", "Height"});
+    box.push_back(LuxAboutProperty<S>());
+    box.push_back(Property<S>(
+        "Bevel", [](const S& s) { return s.Bevel(); }, [](S& s, TLuxScrollBoxBevel* v) { s.SetBevel(v); }));
+    // The frame is the bevel's: the box has no border of its own.
+    box.push_back(Property<S>(
+        "BorderStyle", [](const S& s) { return s.BorderStyle(); }, nullptr));
+    box.push_back(ctl3D);
+    box.push_back(parentCtl3D);
+    PublishProperties<TLuxCustomScrollBox, TComponent>(std::move(box));
 
-    // The panels publish nothing of their own.
     RegisterClass<TLuxCustomPanel>();
     RegisterClass<TLuxCustomBevelPanel>();
     RegisterClass<TLuxCustomStatusBar>();

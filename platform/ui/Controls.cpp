@@ -519,11 +519,16 @@ void TWinControl::InsertControl(TControl* AControl) {
             ApplyTabOrder();
         }
     }
-    AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
-    AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
-    AControl->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
-    AControl->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
-    if (win) win->Perform(CM_PARENTCTL3DCHANGED, 0, 0);
+    // A control being read takes what its parent gives once it is loaded (Loaded), as the flags it
+    // was read with say: taken now, the parent's values would stand in for those the stream leaves
+    // at their declared defaults.
+    if (!AControl->ControlState.Contains(csReadingState)) {
+        AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+        AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
+        AControl->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+        AControl->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+        if (win) win->Perform(CM_PARENTCTL3DCHANGED, 0, 0);
+    }
     AlignControl(AControl);
     if (!win) AControl->Invalidate();
 }

@@ -155,12 +155,12 @@ void TWriter::WriteProperties(TPersistent* instance, const std::string& prefix) 
             WriteInteger(v);
         } else if (p->Kind == TTypeKind::tkFloat) {
             const double v = p->GetFloat(instance);
-            if (v == 0) continue;
+            if (v == 0 && !p->AlwaysStored) continue;
             WriteStr(name);
             WriteFloat(v);
         } else if (IsString(p->Kind)) {
             const std::string v = p->GetStr(instance);
-            if (v.empty()) continue;
+            if (v.empty() && !p->AlwaysStored) continue;
             WriteStr(name);
             WriteString(v);
         }

@@ -241,8 +241,14 @@ namespace {
 const bool kBrushPublished = [] {
     using namespace published;
     PublishProperties<TBrush>({
+        // The style is read on its own: the colour leaves a clear brush clear, whichever comes first.
         Property<TBrush>(
-            "Color", [](const TBrush& b) { return b.Color(); }, [](TBrush& b, TColor v) { b.SetColor(v); },
+            "Color", [](const TBrush& b) { return b.Color(); },
+            [](TBrush& b, TColor v) {
+                const TBrushStyle style = b.Style();
+                b.SetColor(v);
+                b.SetStyle(style);
+            },
             clWhite),
         Property<TBrush>(
             "Style", [](const TBrush& b) { return b.Style(); },

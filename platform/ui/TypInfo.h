@@ -68,6 +68,9 @@ struct TPropInfo {
     std::type_index MethodSignature = std::type_index(typeid(void));
     // The declared default of an ordinal property; none means the value is always stored.
     std::optional<std::int64_t> Default;
+    // Floats and strings declare no default: 0 and the empty string are not written, unless the
+    // property is always stored (its constructor gives it another value that they must replace).
+    bool AlwaysStored = false;
     // Empty: always stored.
     std::function<bool(const TObject*)> Stored;
 

@@ -1,6 +1,9 @@
 // The published interface of the library, against one table: every class's names in order, their
-// kinds, declared defaults and stored rules; a stream round trip of a non-default value for every
-// property (events by the name of their handler); and no registered class of the library left out.
+// kinds, declared defaults and stored rules, and the values a new object holds; each stored rule
+// seen in the written stream both ways; stream round trips of every object with every value
+// changed (events by the name of their handler) and with every value set back to its default, read
+// in the order written and in the reverse order; every control's place and size; and no registered
+// class of the library left out.
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
@@ -31,13 +34,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,9 +51,10 @@ namespace {
 // --- The table ------------------------------------------------------------------------------------
 
 enum TStoredRule {
-    srDefault, // stored unless equal to the declared default (always, without one)
-    srNever,   // never stored as a property (the data travels in a defined property, or not at all)
-    srRule,    // a rule of its own
+    srDefault,      // stored unless equal to the declared default (always, without one)
+    srNever,        // never stored as a property (the data travels in a defined property, or not at all)
+    srUnlessParent, // stored unless the property "Parent" + its name is True (and at its default)
+    srUnlessGlobal, // an image list: stored unless it is one of the global container's (then an ident)
 };
 
 struct TRow {
@@ -59,6 +66,9 @@ struct TRow {
     std::string Detail;
     // The value the round trip sets instead of the next one after the present value.
     std::optional<std::int64_t> Sample;
+    // A constructor value other than the declared default, and the Part's reason for it.
+    std::optional<std::int64_t> Made;
+    std::string MadeWhy;
     bool Keep = false;         // the round trip leaves the value as it is
     bool WhileLoading = false; // takes a value only while the component is being read
     bool ReadOnly = false;
@@ -68,14 +78,25 @@ struct TRow {
         r.Stored = srNever;
         return r;
     }
-    TRow Rule() const {
+    TRow UnlessParent() const {
         TRow r = *this;
-        r.Stored = srRule;
+        r.Stored = srUnlessParent;
+        return r;
+    }
+    TRow UnlessGlobal() const {
+        TRow r = *this;
+        r.Stored = srUnlessGlobal;
         return r;
     }
     TRow Set(std::int64_t v) const {
         TRow r = *this;
         r.Sample = v;
+        return r;
+    }
+    TRow Ctor(std::int64_t v, std::string why) const {
+        TRow r = *this;
+        r.Made = v;
+        r.MadeWhy = std::move(why);
         return r;
     }
     TRow Kept() const {
@@ -149,6 +170,11 @@ std::vector<TRow> ComponentRows() {
     return {Str("Name").Kept(), Int("Tag", 0)};
 }
 
+// The place and size every control streams, as the class library's control publishes them.
+std::vector<TRow> BoundsRows() {
+    return {Int("Left"), Int("Top"), Int("Width"), Int("Height")};
+}
+
 std::vector<TRow> BevelRows(std::optional<std::int64_t> mode, std::int64_t modeSample) {
     TRow modeRow = Enum("Mode", mode).Set(modeSample);
     return {Enum("StyleInner", bvNone),
@@ -175,31 +201,33 @@ std::vector<TRow> CaptionRows() {
 
 // The control and label rows both labels publish, in the order of the labels' table.
 std::vector<TRow> LabelStandardRows() {
-    return {Int("Left"),
-            Int("Top"),
-            Int("Width"),
-            Int("Height"),
-            Str("About"),
-            Enum("Align", alNone),
-            SetOf("Anchors", TAnchors{akLeft, akTop}.Bits()),
-            Enum("BiDiMode").Rule(),
-            Bool("ParentBiDiMode", true).Set(false),
-            Obj("Constraints", "TSizeConstraints"),
-            Int("Cursor", crDefault),
-            Int("DragCursor", crDrag),
-            Enum("DragKind", dkDrag),
-            Enum("DragMode", dmManual),
-            Bool("Enabled", true),
-            Obj("Font", "TFont").Rule(),
-            Str("Hint"),
-            Bool("ParentFont", true).Set(false),
-            Bool("ParentColor", true).Set(false),
-            Bool("ParentShowHint", true).Set(false),
-            Ref("PopupMenu", "TPopupMenu"),
-            Bool("ShowHint").Rule(),
-            Bool("Visible", true),
-            Str("Caption"),
-            Int("Color", clWindow).Rule()};
+    std::vector<TRow> rows = BoundsRows();
+    for (TRow& r :
+         std::vector<TRow>{Str("About"),
+                           Enum("Align", alNone),
+                           SetOf("Anchors", TAnchors{akLeft, akTop}.Bits()),
+                           Enum("BiDiMode").UnlessParent(),
+                           Bool("ParentBiDiMode", true).Set(false),
+                           Obj("Constraints", "TSizeConstraints"),
+                           Int("Cursor", crDefault),
+                           Int("DragCursor", crDrag),
+                           Enum("DragKind", dkDrag),
+                           Enum("DragMode", dmManual),
+                           Bool("Enabled", true),
+                           Obj("Font", "TFont").UnlessParent(),
+                           Str("Hint"),
+                           Bool("ParentFont", true).Set(false),
+                           Bool("ParentColor", true).Set(false),
+                           Bool("ParentShowHint", true).Set(false),
+                           Ref("PopupMenu", "TPopupMenu"),
+                           Bool("ShowHint").UnlessParent(),
+                           Bool("Visible", true),
+                           Str("Caption"),
+                           Int("Color", clWindow)
+                               .UnlessParent()
+                               .Ctor(clBtnFace, "ParentColor: a control on a form takes the form's colour")})
+        rows.push_back(std::move(r));
+    return rows;
 }
 
 std::vector<TRow> LabelEvents() {
@@ -241,7 +269,7 @@ const std::vector<TClassRows>& Table() {
           SetOf("Options", TLuxFillOptions{foFillInner, foGrUseBitmap}.Bits())}},
         {"TLuxAlphaObject",
          "",
-         {Ref("ImageList", "TLuxImageList").Rule(), Int("ImageIndex", 0), Int("ListIndex", 0),
+         {Ref("ImageList", "TLuxImageList").UnlessGlobal(), Int("ImageIndex", 0), Int("ListIndex", 0),
           Float("Strength"), Obj("FillObject", "TLuxFillObject")}},
         {"TLuxBitmapEffectObject",
          "",
@@ -300,7 +328,7 @@ const std::vector<TClassRows>& Table() {
                LabelStandardRows(),
                {Obj("Alignment", "TLuxGlyphTextLayout"), Bool("AutoSize", true), Obj("Bevel", "TLuxBevel"),
                 Ref("FocusControl", "TEdit"), Obj("Font3D", "TLux3DCaption"),
-                Ref("ImageList", "TLuxImageList").Rule(), Int("ImageIndex", 0), Int("ListIndex", 0),
+                Ref("ImageList", "TLuxImageList").UnlessGlobal(), Int("ImageIndex", 0), Int("ListIndex", 0),
                 Bool("MultiLine", false), Bool("ShowAccelChar", true), Bool("Transparent", true)},
                LabelEvents()})},
         {"TLuxTimerPool", "",
@@ -354,15 +382,19 @@ const std::vector<TClassRows>& Table() {
          Join({ComponentRows(),
                {Str("About"), Bool("Enabled", true), Obj("Region", "TLuxBorderRegion"),
                 Bool("ShowFormCaption", true), Bool("FormDragable", true), Bool("UseRgnBitmap", true),
-                Obj("FillObject", "TLuxFillObject"), Ref("ImageList", "TLuxImageList").Rule(),
+                Obj("FillObject", "TLuxFillObject"), Ref("ImageList", "TLuxImageList").UnlessGlobal(),
                 Int("ListIndex", 0), Int("ImageIndex", 0)}})},
-        {"TLuxCustomPanel", "No list: keeps what the windowed control publishes.", ComponentRows()},
-        {"TLuxCustomBevelPanel", "No list: keeps what the windowed control publishes.", ComponentRows()},
-        {"TLuxCustomStatusBar", "No list: keeps what the windowed control publishes.", ComponentRows()},
+        {"TLuxCustomPanel", "No list: keeps what the class library's control publishes.",
+         Join({ComponentRows(), BoundsRows()})},
+        {"TLuxCustomBevelPanel", "No list: keeps what the class library's control publishes.",
+         Join({ComponentRows(), BoundsRows()})},
+        {"TLuxCustomStatusBar", "No list: keeps what the class library's control publishes.",
+         Join({ComponentRows(), BoundsRows()})},
         {"TLuxCustomScrollBox", "",
          Join({ComponentRows(),
-               {Str("About"), Enum("BorderStyle").NoSetter(), Bool("Ctl3D", true).Rule(),
-                Bool("ParentCtl3D", false)}})},
+               BoundsRows(),
+               {Str("About"), Obj("Bevel", "TLuxScrollBoxBevel"), Enum("BorderStyle").NoSetter(),
+                Bool("Ctl3D", true).UnlessParent(), Bool("ParentCtl3D", false)}})},
     };
     return table;
 }
@@ -391,6 +423,17 @@ public:
     void HandlePoolTimer(TObject*, WORD, int) {}
 };
 
+// A root that holds one settings object, published as "Held": the object is written and read as
+// the settings objects a component publishes are.
+class THeldRoot : public TEventRoot {
+public:
+    explicit THeldRoot(std::unique_ptr<TPersistent> Held) : TEventRoot(nullptr), held_(std::move(Held)) {}
+    TPersistent* Held() const { return held_.get(); }
+
+private:
+    std::unique_ptr<TPersistent> held_;
+};
+
 const char* const kHandlers[] = {"HandleNotify",    "HandleMouse",     "HandleMouseMove",
                                  "HandleDragDrop",  "HandleDragOver",  "HandleEndDrag",
                                  "HandleStartDrag", "HandleStartDock", "HandlePoolTimer"};
@@ -410,6 +453,8 @@ const bool kRootPublished = [] {
         Method<&TEventRoot::HandleStartDock>("HandleStartDock"),
         Method<&TEventRoot::HandlePoolTimer>("HandlePoolTimer"),
     });
+    PublishProperties<THeldRoot, TComponent>({published::Property<THeldRoot>(
+        "Held", [](const THeldRoot& h) { return h.Held(); }, nullptr)});
     RegisterClass<TEventRoot>();
     // The platform's classes the samples refer to.
     RegisterClass<TEdit>();
@@ -482,23 +527,290 @@ TComponent* NewComponent(const std::string& cls, TComponent* root) {
     return made;
 }
 
+// --- Written streams taken apart --------------------------------------------------------------------
+
+// A component as the writer wrote it: its properties in the order written (the name and the bytes
+// of the value) and its children.
+struct TWrittenComponent {
+    std::string Class;
+    std::string Name;
+    std::vector<std::pair<std::string, std::string>> Properties;
+    std::vector<TWrittenComponent> Children;
+
+    const TWrittenComponent* Find(const std::string& name) const {
+        if (Name == name) return this;
+        for (const TWrittenComponent& c : Children)
+            if (const TWrittenComponent* found = c.Find(name)) return found;
+        return nullptr;
+    }
+    void ReverseProperties() {
+        std::reverse(Properties.begin(), Properties.end());
+        for (TWrittenComponent& c : Children) c.ReverseProperties();
+    }
+};
+
+class TStreamParts {
+public:
+    explicit TStreamParts(const std::string& bytes) : s_(bytes) {}
+
+    TWrittenComponent Root() {
+        if (s_.compare(0, 4, "VXF1") != 0) throw std::runtime_error("not a component stream");
+        at_ = 4;
+        return Component(Str());
+    }
+
+    static std::string Joined(const TWrittenComponent& root) {
+        std::string out = "VXF1";
+        Put(out, root);
+        return out;
+    }
+
+private:
+    void Need(std::size_t n) const {
+        if (n > s_.size() - at_) throw std::runtime_error("stream cut short");
+    }
+    std::string Str() {
+        Need(4);
+        std::uint32_t n = 0;
+        for (int i = 3; i >= 0; --i)
+            n = n << 8 | static_cast<unsigned char>(s_[at_ + static_cast<std::size_t>(i)]);
+        at_ += 4;
+        Need(n);
+        std::string r = s_.substr(at_, n);
+        at_ += n;
+        return r;
+    }
+    TValueType Peek() const {
+        Need(1);
+        return static_cast<TValueType>(s_[at_]);
+    }
+    // Steps over one value.
+    void Value() {
+        const TValueType type = Peek();
+        ++at_;
+        switch (type) {
+        case TValueType::vaList:
+            while (Peek() != TValueType::vaNull) Value();
+            ++at_;
+            break;
+        case TValueType::vaCollection:
+            while (Peek() != TValueType::vaNull) {
+                ++at_; // the item's list mark
+                for (std::string name = Str(); !name.empty(); name = Str()) Value();
+            }
+            ++at_;
+            break;
+        case TValueType::vaInt:
+        case TValueType::vaFloat:
+            Need(8);
+            at_ += 8;
+            break;
+        case TValueType::vaString:
+        case TValueType::vaBinary:
+        case TValueType::vaRef:
+        case TValueType::vaIdent:
+            Str();
+            break;
+        default:
+            break;
+        }
+    }
+    TWrittenComponent Component(std::string cls) {
+        TWrittenComponent c;
+        c.Class = std::move(cls);
+        c.Name = Str();
+        for (std::string name = Str(); !name.empty(); name = Str()) {
+            const std::size_t from = at_;
+            Value();
+            c.Properties.emplace_back(name, s_.substr(from, at_ - from));
+        }
+        for (std::string child = Str(); !child.empty(); child = Str()) c.Children.push_back(Component(child));
+        return c;
+    }
+    static void PutStr(std::string& out, const std::string& v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(v.size() >> (8 * i) & 0xFF);
+        out += v;
+    }
+    static void Put(std::string& out, const TWrittenComponent& c) {
+        PutStr(out, c.Class);
+        PutStr(out, c.Name);
+        for (const auto& [name, value] : c.Properties) {
+            PutStr(out, name);
+            out += value;
+        }
+        PutStr(out, "");
+        for (const TWrittenComponent& child : c.Children) Put(out, child);
+        PutStr(out, "");
+    }
+
+    const std::string& s_;
+    std::size_t at_ = 0;
+};
+
+std::string Written(TComponent* root) {
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(root);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()),
+                       static_cast<std::size_t>(stream.Size()));
+}
+
+void ReadBytes(const std::string& bytes, TComponent* root) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    stream.SetPosition(0);
+    TReader(&stream).ReadRootComponent(root);
+}
+
+// The same stream with every component's properties in the reverse order.
+std::string Reversed(const std::string& bytes) {
+    TWrittenComponent root = TStreamParts(bytes).Root();
+    root.ReverseProperties();
+    return TStreamParts::Joined(root);
+}
+
+// --- Objects of the table's classes in a root that writes them -------------------------------------
+
+// A component of the root (a list item in a list of its own kind), or a settings object the root
+// holds. Collection items travel only inside their collection, the application object not at all:
+// they have none.
+struct TSubject {
+    std::unique_ptr<TEventRoot> Root;
+    TPersistent* Object = nullptr;
+};
+
+std::unique_ptr<TEventRoot> NewRoot(const std::string& cls) {
+    std::unique_ptr<TEventRoot> root;
+    if (auto held = NewPersistent(cls))
+        root = std::make_unique<THeldRoot>(std::move(held));
+    else
+        root = std::make_unique<TEventRoot>(nullptr);
+    root->SetName("Root");
+    root->SetClientSize(400, 300);
+    return root;
+}
+
+TPersistent* SubjectIn(TEventRoot* root) {
+    if (auto* held = dynamic_cast<THeldRoot*>(root)) return held->Held();
+    TComponent* found = root->FindComponent("Subject");
+    if (!found)
+        if (TComponent* list = root->FindComponent("List")) found = list->FindComponent("Subject");
+    return found;
+}
+
+TSubject MakeSubject(const std::string& cls) {
+    TSubject s;
+    if (!NewPersistent(cls) && !kItemContainers.count(cls) && !GetClass(cls)) return s;
+    s.Root = NewRoot(cls);
+    s.Object =
+        dynamic_cast<THeldRoot*>(s.Root.get()) ? SubjectIn(s.Root.get()) : NewComponent(cls, s.Root.get());
+    return s;
+}
+
+// The subject's property names in the written stream; a nested object's as "Object.Name".
+std::vector<std::string> WrittenNames(const std::string& bytes, const TEventRoot* root) {
+    const TWrittenComponent written = TStreamParts(bytes).Root();
+    const bool held = dynamic_cast<const THeldRoot*>(root) != nullptr;
+    const TWrittenComponent* subject = held ? &written : written.Find("Subject");
+    std::vector<std::string> names;
+    if (!subject) return names;
+    for (const auto& property : subject->Properties) {
+        const std::string& name = property.first;
+        if (!held)
+            names.push_back(name);
+        else if (name.rfind("Held.", 0) == 0)
+            names.push_back(name.substr(5));
+    }
+    return names;
+}
+
+bool Mentions(const std::vector<std::string>& names, const std::string& property) {
+    for (const std::string& n : names)
+        if (n == property || n.rfind(property + ".", 0) == 0) return true;
+    return false;
+}
+
+const TRow* RowOf(const TClassRows* rows, const std::string& name) {
+    if (rows)
+        for (const TRow& r : rows->Rows)
+            if (r.Name == name) return &r;
+    return nullptr;
+}
+
 class RoundTrip {
 public:
     explicit RoundTrip(TEventRoot* Root) : root_(Root) {}
 
     // A value other than the present one in every published property, recursively.
     void Fill(TPersistent* o) {
+        ForEachChangeable(
+            o, [this](TPersistent* x, const TPropInfo& p, const TRow* row) { FillOne(x, p, row); });
+    }
+
+    // After Fill: every published property back to its declared default (without one, to the value
+    // the object was made with), floats to 0, strings empty, events and references to none,
+    // recursively.
+    void Reset(TPersistent* o) {
+        ForEachChangeable(
+            o, [this](TPersistent* x, const TPropInfo& p, const TRow* row) { ResetOne(x, p, row); });
+    }
+
+    // Each published property of O the round trips change (not a component's name, nor a kept one).
+    template <class F> void ForEachChangeable(TPersistent* o, F&& change) {
         const TClassRows* rows = FindRows(o->ClassName());
         for (const TPropInfo* p : GetPropList(o)) {
-            const TRow* row = nullptr;
-            if (rows)
-                for (const TRow& r : rows->Rows)
-                    if (r.Name == p->Name) row = &r;
+            const TRow* row = RowOf(rows, p->Name);
             if (row && row->Keep) continue;
             if (p->Name == "Name" && dynamic_cast<TComponent*>(o)) continue;
             SCOPED_TRACE(o->ClassName() + "." + p->Name);
-            FillOne(o, *p, row);
+            change(o, *p, row);
         }
+    }
+
+    void ResetOne(TPersistent* o, const TPropInfo& p, const TRow* row) {
+        switch (p.Kind) {
+        case K::tkClass: {
+            if (row && row->Detail.rfind("->", 0) == 0) {
+                p.SetObject(o, nullptr);
+                return;
+            }
+            TObject* inner = p.GetObject(o);
+            if (auto* nested = dynamic_cast<TPersistent*>(inner);
+                nested && !dynamic_cast<TComponent*>(inner) && !dynamic_cast<TCollection*>(inner))
+                Reset(nested);
+            return;
+        }
+        case K::tkMethod:
+            p.SetMethod(o, TRawMethod{});
+            return;
+        default:
+            break;
+        }
+        if (!p.HasSetter()) return;
+        std::int64_t target = 0;
+        if (p.Kind != K::tkFloat && p.Kind != K::tkString && p.Kind != K::tkLString) {
+            const auto made = made_.find({o, p.Name});
+            if (row && row->Default)
+                target = *row->Default;
+            else if (made != made_.end())
+                target = made->second;
+            else
+                return;
+        }
+        auto* component = dynamic_cast<TComponent*>(o);
+        if (row && row->WhileLoading && component) component->BeginLoading();
+        switch (p.Kind) {
+        case K::tkFloat:
+            p.SetFloat(o, 0);
+            break;
+        case K::tkString:
+        case K::tkLString:
+            p.SetStr(o, "");
+            break;
+        default:
+            p.SetOrd(o, target);
+            break;
+        }
+        if (row && row->WhileLoading && component) component->EndLoading();
     }
 
     // Every published value of Copy against Original's.
@@ -546,6 +858,10 @@ public:
             case K::tkMethod: {
                 const TRawMethod a = p->GetMethod(original);
                 const TRawMethod b = p->GetMethod(copy);
+                if (!a.Code) {
+                    EXPECT_FALSE(b.Code) << name << " has a handler";
+                    break;
+                }
                 ASSERT_TRUE(b.Code) << name << " lost its handler";
                 EXPECT_EQ(MethodName(copyRoot, b.Code), MethodName(root_, a.Code)) << name;
                 EXPECT_EQ(b.Data, static_cast<const void*>(copyRoot)) << name;
@@ -565,7 +881,6 @@ public:
         }
     }
 
-private:
     TComponent* Sibling(const std::string& cls) {
         TComponent*& s = siblings_[cls];
         if (!s) {
@@ -630,6 +945,7 @@ private:
             break;
         default: {
             const std::int64_t now = p.GetOrd(o);
+            made_.emplace(std::make_pair(static_cast<const TObject*>(o), p.Name), now);
             std::int64_t next = now + 1;
             if (row && row->Sample)
                 next = *row->Sample;
@@ -649,6 +965,8 @@ private:
 
     TEventRoot* root_;
     std::map<std::string, TComponent*> siblings_;
+    // The value each ordinal property held before Fill changed it.
+    std::map<std::pair<const TObject*, std::string>, std::int64_t> made_;
 };
 
 struct LuxPublishedTest : ::testing::Test {
@@ -699,60 +1017,173 @@ TEST_F(LuxPublishedTest, EveryClassPublishesItsListInOrderWithItsDefaultsAndStor
             case srNever:
                 EXPECT_FALSE(p->IsStored(object)) << "stored";
                 break;
-            case srRule:
+            case srUnlessParent:
+            case srUnlessGlobal:
                 EXPECT_TRUE(p->Stored) << "no rule of its own";
                 break;
             }
             if (r.ReadOnly) {
                 EXPECT_FALSE(p->HasSetter()) << "has a setter";
             }
-            // A new object holds the declared default.
-            if (r.Default && p->GetOrd && r.Stored == srDefault) {
-                EXPECT_EQ(p->GetOrd(object), *r.Default) << "value after construction";
+            // A new object holds the declared default, or the value its constructor gives instead.
+            if (r.Default && p->GetOrd) {
+                if (r.Made)
+                    EXPECT_EQ(p->GetOrd(object), *r.Made) << "made with another value: " << r.MadeWhy;
+                else
+                    EXPECT_EQ(p->GetOrd(object), *r.Default) << "value after construction";
             }
         }
     }
 }
 
 TEST_F(LuxPublishedTest, EveryRegisteredClassOfTheLibraryIsInTheTable) {
-    // The library's units register their classes when they are linked in; the table's own test
-    // above makes one of each.
-    for (const TClassRows& cls : Table()) {
-        TEventRoot root(nullptr);
-        NewComponent(cls.Class, &root);
-    }
     std::vector<std::string> missing;
     for (const TRegisteredClass& c : GetRegisteredClasses())
         if (c.Name.rfind("TLux", 0) == 0 && !FindRows(c.Name)) missing.push_back(c.Name);
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
-TEST_F(LuxPublishedTest, EveryComponentSurvivesAStreamRoundTripWithEveryValueAndHandler) {
+TEST_F(LuxPublishedTest, EachStoredRuleHoldsBothWays) {
+    // What a case does to a new subject before it is written, and whether the property must then be
+    // among the names written.
+    struct TCase {
+        std::string What;
+        std::function<void(TPersistent*, const TPropInfo&, const TRow&, RoundTrip&)> Set;
+        bool Written;
+    };
+    const auto asMade = [](TPersistent*, const TPropInfo&, const TRow&, RoundTrip&) {};
+    const auto filled = [](TPersistent* o, const TPropInfo& p, const TRow& r, RoundTrip& trip) {
+        trip.FillOne(o, p, &r);
+    };
+    const auto ord = [](std::int64_t v) {
+        return [v](TPersistent* o, const TPropInfo& p, const TRow& r, RoundTrip&) {
+            auto* component = dynamic_cast<TComponent*>(o);
+            if (r.WhileLoading && component) component->BeginLoading();
+            p.SetOrd(o, v);
+            if (r.WhileLoading && component) component->EndLoading();
+        };
+    };
+    const auto parent = [filled](bool on) {
+        return [filled, on](TPersistent* o, const TPropInfo& p, const TRow& r, RoundTrip& trip) {
+            filled(o, p, r, trip);
+            const TPropInfo* flag = GetPropInfo(o, "Parent" + r.Name);
+            ASSERT_TRUE(flag);
+            flag->SetOrd(o, on);
+        };
+    };
+
     for (const TClassRows& cls : Table()) {
-        if (!GetClass(cls.Class)) continue;
+        if (!MakeSubject(cls.Class).Object) continue;
         SCOPED_TRACE(cls.Class);
-        TEventRoot root(nullptr);
-        root.SetName("Root");
-        root.SetClientSize(300, 200);
-        TComponent* subject = NewComponent(cls.Class, &root);
-        RoundTrip trip(&root);
-        trip.Fill(subject);
-        if (HasFatalFailure()) return;
-
-        TMemoryStream stream;
-        TWriter(&stream).WriteRootComponent(&root);
-        stream.SetPosition(0);
-        TEventRoot copy(nullptr);
-        copy.SetClientSize(300, 200);
-        TReader(&stream).ReadRootComponent(&copy);
-
-        TComponent* back = copy.FindComponent("Subject");
-        if (!back)
-            if (TComponent* list = copy.FindComponent("List")) back = list->FindComponent("Subject");
-        ASSERT_TRUE(back) << "not read back";
-        EXPECT_EQ(back->ClassName(), cls.Class);
-        trip.Compare(subject, back, &copy, cls.Class);
+        for (const TRow& r : cls.Rows) {
+            SCOPED_TRACE(r.Name);
+            std::vector<TCase> cases;
+            const bool isClass = r.Kind == K::tkClass;
+            const bool isRef = isClass && r.Detail.rfind("->", 0) == 0;
+            if (r.Keep) {
+                continue;
+            } else if (r.ReadOnly) {
+                cases = {{"as made", asMade, false}};
+            } else if (r.Stored == srNever) {
+                cases = {{"filled", filled, false}};
+            } else if (r.Stored == srUnlessParent) {
+                cases = {{"another value, its parent's taken", parent(true), false},
+                         {"another value, its own", parent(false), true}};
+            } else if (r.Stored == srUnlessGlobal) {
+                cases = {{"a list of the form", filled, true},
+                         {"the global container's list",
+                          [](TPersistent* o, const TPropInfo& p, const TRow&, RoundTrip&) {
+                              p.SetObject(o, LuxContainer->ImageList());
+                          },
+                          false}};
+            } else if (isClass && !isRef) {
+                continue; // the object's own rows are its class's
+            } else if (isRef || r.Kind == K::tkMethod) {
+                cases = {{"none", asMade, false}, {"one", filled, true}};
+            } else if (r.Kind == K::tkFloat) {
+                // No declared default: always stored, 0 too.
+                cases = {
+                    {"0",
+                     [](TPersistent* o, const TPropInfo& p, const TRow&, RoundTrip&) { p.SetFloat(o, 0); },
+                     true},
+                    {"another value", filled, true}};
+            } else if (r.Kind == K::tkLString || r.Kind == K::tkString) {
+                cases = {
+                    {"empty",
+                     [](TPersistent* o, const TPropInfo& p, const TRow&, RoundTrip&) { p.SetStr(o, ""); },
+                     false},
+                    {"a text", filled, true}};
+            } else if (r.Default) {
+                cases = {{"the declared default", ord(*r.Default), false}, {"another value", filled, true}};
+            } else {
+                cases = {{"as made", asMade, true}, {"another value", filled, true}};
+            }
+            for (const TCase& c : cases) {
+                SCOPED_TRACE(c.What);
+                TSubject subject = MakeSubject(cls.Class);
+                RoundTrip trip(subject.Root.get());
+                const TPropInfo* p = GetPropInfo(subject.Object, r.Name);
+                ASSERT_TRUE(p);
+                c.Set(subject.Object, *p, r, trip);
+                if (HasFatalFailure()) return;
+                const auto names = WrittenNames(Written(subject.Root.get()), subject.Root.get());
+                EXPECT_EQ(Mentions(names, r.Name), c.Written) << ::testing::PrintToString(names);
+            }
+        }
     }
+}
+
+TEST_F(LuxPublishedTest, EveryObjectSurvivesAStreamRoundTripWithEveryValueAndHandlerInAnyOrder) {
+    // Every value other than the one made; then every value back to its declared default (floats at
+    // 0, strings empty). Each is read as written and with the properties in the reverse order.
+    for (const bool reset : {false, true}) {
+        for (const bool reversed : {false, true}) {
+            for (const TClassRows& cls : Table()) {
+                TSubject subject = MakeSubject(cls.Class);
+                if (!subject.Object) continue;
+                SCOPED_TRACE(cls.Class + (reset ? ", set back to the defaults" : ", every value changed") +
+                             (reversed ? ", read in reverse" : ""));
+                RoundTrip trip(subject.Root.get());
+                trip.Fill(subject.Object);
+                if (reset) trip.Reset(subject.Object);
+                if (HasFatalFailure()) return;
+
+                std::string bytes = Written(subject.Root.get());
+                if (reversed) bytes = Reversed(bytes);
+                std::unique_ptr<TEventRoot> copy = NewRoot(cls.Class);
+                ReadBytes(bytes, copy.get());
+                TPersistent* back = SubjectIn(copy.get());
+                ASSERT_TRUE(back) << "not read back";
+                EXPECT_EQ(back->ClassName(), cls.Class);
+                trip.Compare(subject.Object, back, copy.get(), cls.Class);
+            }
+        }
+    }
+}
+
+TEST_F(LuxPublishedTest, EveryRegisteredControlStreamsItsBounds) {
+    std::vector<std::string> controls;
+    for (const TRegisteredClass& c : GetRegisteredClasses()) {
+        if (c.Name.rfind("TLux", 0) != 0) continue;
+        TSubject subject = MakeSubject(c.Name);
+        auto* control = dynamic_cast<TControl*>(subject.Object);
+        if (!control) continue;
+        SCOPED_TRACE(c.Name);
+        controls.push_back(c.Name);
+        if (const TPropInfo* autoSize = GetPropInfo(control, "AutoSize")) autoSize->SetOrd(control, false);
+        const auto bounds = [](const TControl* k) {
+            return std::vector<int>{k->Left(), k->Top(), k->Width(), k->Height()};
+        };
+        control->SetBounds(10, 20, 300, 150);
+        ASSERT_EQ(bounds(control), (std::vector<int>{10, 20, 300, 150}));
+
+        std::unique_ptr<TEventRoot> copy = NewRoot(c.Name);
+        ReadBytes(Written(subject.Root.get()), copy.get());
+        auto* back = dynamic_cast<TControl*>(SubjectIn(copy.get()));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(bounds(back), (std::vector<int>{10, 20, 300, 150}));
+    }
+    EXPECT_FALSE(controls.empty());
 }
 
 // --- Streams written before the events were published ----------------------------------------------
@@ -802,18 +1233,7 @@ std::string Bytes(const char* hex) {
 }
 
 void ReadInto(const char* hex, TComponent* root) {
-    const std::string bytes = Bytes(hex);
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    stream.SetPosition(0);
-    TReader(&stream).ReadRootComponent(root);
-}
-
-std::string Written(TComponent* root) {
-    TMemoryStream stream;
-    TWriter(&stream).WriteRootComponent(root);
-    return std::string(reinterpret_cast<const char*>(stream.Memory()),
-                       static_cast<std::size_t>(stream.Size()));
+    ReadBytes(Bytes(hex), root);
 }
 
 } // namespace

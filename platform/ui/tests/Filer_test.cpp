@@ -2,6 +2,7 @@
 
 #include "platform/ui/Collection.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/PublishedRows.h"
 #include "platform/ui/TypInfo.h"
 
 #include <gtest/gtest.h>
@@ -524,4 +525,97 @@ TEST(Filer, AHandlerTheRootDoesNotPublishIsAReadErrorThatKeepsEverythingElse) {
         // A root the reader made is not handed out.
         EXPECT_THROW(Load(bad), EReadError);
     }
+}
+
+// --- Values the constructor sets, and values a parent gives --------------------------------------
+
+class TLogSettings : public TComponent {
+public:
+    using TComponent::TComponent;
+    double Level = 0.6;
+    std::string Path = "DEFAULT.LOG";
+    double Ratio = 0.6; // declares nothing: 0 is not written
+};
+
+// A control whose colour and font may be its parent's.
+class TTintedControl : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+};
+
+namespace {
+
+const bool kKeptRegistered = [] {
+    using namespace published;
+    TPropInfo level = Field<TLogSettings>("Level", &TLogSettings::Level);
+    level.AlwaysStored = true;
+    TPropInfo path = Field<TLogSettings>("Path", &TLogSettings::Path);
+    path.AlwaysStored = true;
+    PublishProperties<TLogSettings, TComponent>(
+        {level, path, Field<TLogSettings>("Ratio", &TLogSettings::Ratio)});
+    PublishProperties<TTintedControl, TComponent>(Standard<TTintedControl>(
+        {"Left", "Top", "Width", "Height", "Color", "Font", "ParentColor", "ParentFont"}));
+    RegisterClass<TLogSettings>();
+    RegisterClass<TTintedControl>();
+    return true;
+}();
+
+} // namespace
+
+TEST(Filer, AFloatOrStringAlwaysStoredIsWrittenAtZeroAndEmptyOverTheConstructorsValue) {
+    TLogSettings settings(nullptr);
+    settings.Level = 0;
+    settings.Path.clear();
+    settings.Ratio = 0;
+    const std::string bytes = Save(&settings);
+    EXPECT_TRUE(Contains(bytes, "Level"));
+    EXPECT_TRUE(Contains(bytes, "Path"));
+    EXPECT_FALSE(Contains(bytes, "Ratio"));
+
+    auto back = Load(bytes);
+    auto* read = dynamic_cast<TLogSettings*>(back.get());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Level, 0);
+    EXPECT_EQ(read->Path, "");
+    EXPECT_EQ(read->Ratio, 0.6) << "not written, so the constructor's";
+}
+
+TEST(Filer, AControlReadTakesItsParentsColourAndFontOnlyAsItsFlagsSay) {
+    // The form's colour and font differ from a control's declared defaults (clWindow, and a font
+    // colour of clWindowText), so a control that set those defaults back writes neither.
+    const auto makeForm = [] {
+        auto form = std::make_unique<TForm>(nullptr);
+        form->SetColor(clYellow);
+        form->Font()->SetColor(clRed);
+        return form;
+    };
+    auto form = makeForm();
+    auto* own = new TTintedControl(form.get());
+    own->SetName("Own");
+    own->SetParent(form.get());
+    own->SetColor(clWindow);
+    own->Font()->SetColor(clWindowText);
+    auto* taking = new TTintedControl(form.get());
+    taking->SetName("Taking");
+    taking->SetParent(form.get());
+    ASSERT_FALSE(own->ParentColor() || own->ParentFont());
+    ASSERT_EQ(taking->Color(), clYellow);
+
+    const std::string bytes = Save(form.get());
+    auto copy = makeForm();
+    {
+        TMemoryStream stream(bytes);
+        TReader(&stream).ReadRootComponent(copy.get());
+    }
+    auto* ownBack = dynamic_cast<TTintedControl*>(copy->FindComponent("Own"));
+    auto* takingBack = dynamic_cast<TTintedControl*>(copy->FindComponent("Taking"));
+    ASSERT_TRUE(ownBack && takingBack);
+    EXPECT_FALSE(ownBack->ParentColor());
+    EXPECT_EQ(ownBack->Color(), clWindow);
+    EXPECT_FALSE(ownBack->ParentFont());
+    EXPECT_EQ(ownBack->Font()->Color(), clWindowText);
+    EXPECT_TRUE(takingBack->ParentColor());
+    EXPECT_EQ(takingBack->Color(), clYellow);
+    EXPECT_TRUE(takingBack->ParentFont());
+    EXPECT_EQ(takingBack->Font()->Color(), clRed);
 }

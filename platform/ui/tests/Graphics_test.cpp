@@ -2,6 +2,7 @@
 #include "platform/gdi/Text.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/TypInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,20 @@ TEST(TCanvasTest, TextBackgroundIsTheBrushUnlessTheBrushIsClear) {
     canvas->Brush()->SetStyle(bsClear);
     canvas->TextOut(0, 20, "i");
     EXPECT_EQ(canvas->Pixels(0, 20), static_cast<TColor>(kWhite));
+}
+
+TEST(TBrushTest, AColourMakesAClearBrushSolidButNotWhenReadBesideItsStyle) {
+    TBrush brush;
+    brush.SetStyle(bsClear);
+    brush.SetColor(clRed);
+    EXPECT_EQ(brush.Style(), bsSolid);
+
+    // A stream or a settings store sets each published value on its own, in any order.
+    TBrush read;
+    GetPropInfo(&read, "Style")->SetOrd(&read, bsClear);
+    GetPropInfo(&read, "Color")->SetOrd(&read, clRed);
+    EXPECT_EQ(read.Style(), bsClear);
+    EXPECT_EQ(read.Color(), clRed);
 }
 
 TEST(TCanvasTest, ACanvasWithoutADCRefusesToDraw) {
