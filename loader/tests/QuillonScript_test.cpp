@@ -3,6 +3,7 @@
 #include "support/LoaderTest.h"
 
 #include "platform/win/Messages.h"
+#include "platform/winsock/Winsock.h"
 
 #include <cstring>
 
@@ -76,23 +77,38 @@ TEST_F(QuillonScript, StAndFtEndTheRunAndCloseTheSerialPort) {
     }
 }
 
-TEST_F(QuillonScript, FtOverTcpClosesTheConnectionForGood) {
+TEST_F(QuillonScript, StAndFtOverTcpCloseTheConnectionForGood) {
     StartTcp();
-    Connect();
-    ASSERT_TRUE(Main()->SocketActive());
-    TakeReceived(8);
-
-    EXPECT_TRUE(RunScript("_SC \"one\"\r\n_FT\r\n_SC \"not sent\"\r\n"));
-    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
-    PumpUntil([] { return false; }, 300);
-    EXPECT_FALSE(Main()->SocketActive());
-    EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), "SUCCESS. Reading script file complete");
-    EXPECT_EQ(TakeReceived(), "one\r");
+    struct Case {
+        const char* Script;
+        const char* Wire;
+        bool Result;
+        const char* Status;
+    };
     int connections = 0;
-    for (const std::string& e : Sim->Events())
-        connections +=
-            e.find("127.0.0.1:") != std::string::npos && e.find("* connected") != std::string::npos;
-    EXPECT_EQ(connections, 1);
+    for (const Case c : {Case{"_SC \"one\"\r\n_ST \"bye\"\r\n_SC \"not sent\"\r\n", "one\rbye\r", false, " "},
+                         Case{"_SC \"one\"\r\n_FT\r\n_SC \"not sent\"\r\n", "one\r", true,
+                              "SUCCESS. Reading script file complete"}}) {
+        SCOPED_TRACE(c.Script);
+        Seam->Clear();
+        Connect();
+        ASSERT_TRUE(Main()->SocketActive());
+        ++connections;
+        const std::size_t before = Sim->Received().size();
+
+        EXPECT_EQ(RunScript(c.Script), c.Result);
+        EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+        EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), c.Status);
+        EXPECT_TRUE(
+            PumpUntil([&] { return Sim->Received().find(c.Wire, before) != std::string::npos; }, 15000));
+        // Closed, and no connect under way that could open it again later.
+        EXPECT_FALSE(Main()->SocketActive());
+        EXPECT_EQ(Main()->ClientSocket1->Socket()->SocketHandle(), INVALID_SOCKET);
+        EXPECT_TRUE(Main()->EnetConnect1->Enabled());
+        EXPECT_FALSE(Main()->EthernetCheckBox->Checked());
+        EXPECT_EQ(SimConnections(), connections);
+        EXPECT_EQ(Sim->Received().find("not sent"), std::string::npos);
+    }
 }
 
 TEST_F(QuillonScript, DqAsksAndDoOrDcRunsTheAnswersLine) {

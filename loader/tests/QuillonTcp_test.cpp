@@ -118,11 +118,7 @@ TEST_F(QuillonTcp, ADroppedConnectionIsReopenedOnceBetweenCommands) {
     EXPECT_TRUE(Main()->SocketActive());
     // The line is sent; the unit logs it once it has read it.
     EXPECT_TRUE(PumpUntil([] { return sim->Received().find("two\r") != std::string::npos; }));
-    int connections = 0;
-    for (const std::string& e : Sim->Events())
-        connections +=
-            e.find("127.0.0.1:") != std::string::npos && e.find("* connected") != std::string::npos;
-    EXPECT_EQ(connections, 2);
+    EXPECT_EQ(SimConnections(), 2);
 
     // Gone for good: the reader gives up.
     Seam->Clear();
