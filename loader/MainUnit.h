@@ -252,9 +252,13 @@ public:
     // The time a count of wait passes (messages, Sleep(1), messages) stood for: 1 ms a pass, as
     // the Sleep asks for. Counted, such a wait ends early on a busy machine, since a pass returns
     // as soon as a message comes.
-    static std::uint64_t PassTime(int Passes) {
-        return static_cast<std::uint64_t>(std::max(0, Scaled(Passes, 400)));
+    static std::uint64_t PassTime(int Passes, int Floor = 400) {
+        return static_cast<std::uint64_t>(std::max(0, Scaled(Passes, Floor)));
     }
+    // Shortened waits keep at least this (ms) where the time-out only guards against an answer that
+    // never comes (the command timer, the connect): on a busy machine the wait it guards outlasts
+    // its own shortened time, and a guard that fires first breaks the link.
+    static constexpr int GuardFloor = 10000;
 
 private:
     void BuildComponents();

@@ -27,7 +27,8 @@ TEST_F(QuillonFaults, AFileThatShrankAfterItsHeaderIsNotSentShort) {
     WriteFile("image.bin", body);
     const std::string path = Dir() + "/image.bin";
     // The header announced 10000 bytes; before the body goes the file loses all but 3000.
-    const auto timer = WhenSimReceived(*Sim, "LF 10000 10000 ", [path] { std::filesystem::resize_file(path, 3000); });
+    const auto timer =
+        WhenSimReceived(*Sim, "LF 10000 10000 ", [path] { std::filesystem::resize_file(path, 3000); });
     EXPECT_TRUE(RunScript("_TC \"LOADR^M\"\r\n_LF " + path + "\r\n_LA 10000\r\n_LV 1.0\r\n_LD\r\n"));
     KillTimer(0, timer);
     const std::vector<std::string> boxes = Boxes();
@@ -53,8 +54,12 @@ TEST_F(QuillonFaults, TheRawSendStopsAtItsFirstFailure) {
                            "Error! Output Buffer never empties. Check RS232 connection. Cancel upload."});
     EXPECT_EQ(ProgressForm->AbortFlag, 1);
     Sim->Command("unstall");
-    PumpUntil([] { return false; }, 300);
-    EXPECT_LT(Sim->Received().size(), 200000u);
+    // A mark sent once the port has given the unit what it held: when the mark is in, so is
+    // everything the send left behind.
+    ASSERT_TRUE(PumpUntil([this] { return Main()->VexComPort1->GetOutBuffUsed() == 0; }, 15000));
+    Main()->VexComPort1->PutString("MARK");
+    ASSERT_TRUE(PumpUntil([this] { return Sim->Received().find("MARK") != std::string::npos; }, 15000));
+    EXPECT_LT(Sim->Received().size(), 200000u + 4);
 }
 
 TEST_F(QuillonFaults, CtsLostDuringAnUploadCancelsItAndTheLinkIsGivenUp) {

@@ -82,7 +82,7 @@ TEST_F(QuillonTcp, ScriptsAndUploadsOverTheSocket) {
     StartTcp({"--answer", "VER=2.18"});
     Connect();
     ASSERT_TRUE(Main()->SocketActive());
-    TakeReceived();
+    TakeReceived(8);
     EXPECT_TRUE(RunScript("_SC \"a^Mb\"\r\n_QC \"VER\"\r\n_CS \"2.18\" _DM \"found\"\r\n"));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"found"});
     EXPECT_EQ(TakeReceived(10), "a\r\nb\rVER\r\n");

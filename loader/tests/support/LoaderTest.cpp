@@ -92,6 +92,9 @@ void LoaderTest::StartTcp(std::vector<std::string> options) {
     ASSERT_TRUE(Sim->Running());
     ASSERT_GT(Sim->Port(), 0);
     Start();
+    // The keep-alive's line ends would fall among a test's bytes whenever the machine's load lets
+    // six seconds pass: off unless a test turns it on.
+    Main()->CCHECKTimer1->SetEnabled(false);
     FillAddress("127.0.0.1", Sim->Port());
 }
 

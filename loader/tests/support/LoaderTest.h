@@ -34,7 +34,8 @@ protected:
     // The start-up, as when the main window is first shown.
     void Start();
     // The simulator on loopback TCP ("--port 0" and options; its pseudo-terminal mapped to no COM
-    // number), the start-up, and the Ethernet dialog's fields filled with its address.
+    // number), the start-up with the keep-alive off, and the Ethernet dialog's fields filled with
+    // its address.
     void StartTcp(std::vector<std::string> options = {});
     void FillAddress(const std::string& address, int port);
     // Ethernet > Connect, then the dialog's Connect button.
