@@ -27,8 +27,7 @@ TEST_F(QuillonFaults, AFileThatShrankAfterItsHeaderIsNotSentShort) {
     WriteFile("image.bin", body);
     const std::string path = Dir() + "/image.bin";
     // The header announced 10000 bytes; before the body goes the file loses all but 3000.
-    const auto timer =
-        WhenSimReceived(*Sim, "LF 10000 10000 ", [path] { std::filesystem::resize_file(path, 3000); });
+    const auto timer = WhenSimReceived(*Sim, "LF 10000 10000 ", [path] { std::filesystem::resize_file(path, 3000); });
     EXPECT_TRUE(RunScript("_TC \"LOADR^M\"\r\n_LF " + path + "\r\n_LA 10000\r\n_LV 1.0\r\n_LD\r\n"));
     KillTimer(0, timer);
     const std::vector<std::string> boxes = Boxes();

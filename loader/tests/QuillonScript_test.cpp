@@ -66,7 +66,7 @@ TEST_F(QuillonScript, StAndFtEndTheRunAndCloseTheSerialPort) {
         EXPECT_EQ(RunScript(c.Script), c.Result);
         EXPECT_TRUE(Boxes().empty()) << Boxes().front();
         EXPECT_EQ(TakeReceived(std::strlen(c.Wire)), c.Wire);
-        EXPECT_FALSE(Main()->VexComPort1->Open());
+        EXPECT_TRUE(PumpUntil([this] { return !Main()->VexComPort1->Open(); }));
         EXPECT_EQ(Main()->ComNumberLabel->Caption(), "None");
         EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), c.Status);
         EXPECT_TRUE(Main()->Ethernet1->Enabled());
@@ -75,6 +75,39 @@ TEST_F(QuillonScript, StAndFtEndTheRunAndCloseTheSerialPort) {
         ASSERT_TRUE(Main()->VexComPort1->Open());
         TakeReceived(2);
     }
+}
+
+// A unit slow to read: the text of "_ST" still waits in the port when the pause after it ends. The
+// port closes only once it has sent it.
+TEST_F(QuillonScript, StClosesThePortOnlyOnceItsTextHasGone) {
+    StartSerial();
+    TimeScale = 1.0; // the pause of 100 ms as the program has it
+    Sim->Command("stall");
+    Main()->VxTerminal1->tmSetComPort(nullptr);
+    // The line and the port's own buffer fill up behind the unit.
+    TVexComPort* port = Main()->VexComPort1;
+    ASSERT_TRUE(PumpUntil(
+        [port] {
+            if (port->GetOutBuffFree() > 600) port->PutString(std::string(500, 'z'));
+            return port->GetOutBuffFree() <= 600;
+        },
+        15000));
+    static TLoaderSim* sim = nullptr;
+    sim = Sim.get();
+    // The unit reads again once the script is past the pause.
+    static TQuillonForm* main = nullptr;
+    main = Main();
+    const auto timer = SetTimer(0, 0, 5, [](HWND, UINT, std::uintptr_t id, DWORD) {
+        if (main->CommandBuffer != "bye\r") return;
+        KillTimer(0, id);
+        sim->Command("unstall");
+    });
+    EXPECT_FALSE(RunScript("_ST \"bye\"\r\n"));
+    KillTimer(0, timer);
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    // A close that met a notice of the port's on its way finishes once messages are handled.
+    EXPECT_TRUE(PumpUntil([port] { return !port->Open(); }));
+    EXPECT_TRUE(PumpUntil([this] { return Sim->Received().find("zbye\r") != std::string::npos; }, 15000));
 }
 
 TEST_F(QuillonScript, StAndFtOverTcpCloseTheConnectionForGood) {

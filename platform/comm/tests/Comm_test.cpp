@@ -389,6 +389,17 @@ TEST_F(PtyPort, TxClearKeepsWhatTheKernelAcceptedForTheFarEnd) {
     EXPECT_EQ(pty.Receive(block.size()), block);
 }
 
+TEST_F(PtyPort, CloseKeepsWhatTheKernelAcceptedForTheFarEnd) {
+    // More than the far end's line discipline holds: the rest waits in the pseudo-terminal.
+    std::string block;
+    for (int i = 0; i < 12000; ++i) block.push_back(static_cast<char>('a' + i % 26));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr));
+    ASSERT_EQ(written, block.size());
+    port->Close();
+    EXPECT_EQ(pty.Receive(block.size()), block);
+}
+
 // ---- Line settings
 
 TEST_F(PtyPort, OpensRawWithTheLinesSpeedAndNoFlowControl) {
