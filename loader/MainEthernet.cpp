@@ -258,7 +258,7 @@ void TClientSocketForm::ConnectButtonClick(TObject*) {
             // The connect ends by its event, by the user's disconnect, or by the clock: 14000
             // passes, less those spent waiting above, each standing for 1 ms.
             const std::uint64_t start = GetTickCount64();
-            const std::uint64_t limit = TQuillonForm::PassTime(14000 - passes);
+            const std::uint64_t limit = TQuillonForm::PassTime(14000 - passes, TQuillonForm::GuardFloor);
             while (socket->Tag == 1 && !main->DisconnectRequested && !socket->Active()) {
                 if (GetTickCount64() - start > limit || main->ConnectionTimer->Tag == 1 ||
                     Application->Terminated()) {

@@ -60,10 +60,19 @@ void TQuillonForm::SetExpectedPrompt(char C) {
 }
 
 void TQuillonForm::CloseLink() {
-    if (PortOpen())
-        NoneMenuClick(this);
-    else if (SocketActive())
+    if (PortOpen()) {
+        // Closing the port drops what it has not sent yet: the script's last text (the command that
+        // restarts the unit) goes out first, however slow the line. 5000 passes of 1 ms, by the
+        // clock, as the wait for CTS.
+        const std::uint64_t start = GetTickCount64();
+        const std::uint64_t limit = PassTime(5000);
+        while (PortOpen() && VexComPort1->GetOutBuffUsed() > 0 && GetTickCount64() - start < limit &&
+               !Application->Terminated())
+            WaitPass();
+        if (PortOpen()) NoneMenuClick(this);
+    } else if (SocketActive()) {
         EnetDisconnect1Click(this);
+    }
 }
 
 // --- Serial port check and choice ---------------------------------------------------------------

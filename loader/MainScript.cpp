@@ -150,8 +150,12 @@ bool TQuillonForm::RunCommand(const std::string& line) {
         SendCmdBuffer();
         Delay(100);
         if (command == "_SC") return true;
+        const bool onSocket = !PortOpen() && SocketActive();
         CloseLink();
         if (command == "_ST") return false;
+        // This disconnect is the script's, not the user's: the reader's reconnect below must wait
+        // for the restarted unit to accept again.
+        if (onSocket) DisconnectRequested = false;
         Delay(3800);
         Application->ProcessMessages();
         Delay(3800);

@@ -324,9 +324,10 @@ void TQuillonForm::BuildComponents() {
 
     JustUploadTimer = NewTimer(this, "JustUploadTimer", 1, false);
     JustUploadTimer->OnTimer = TNotifyEvent::Bind<&TQuillonForm::JustUploadTimerTimer>(this);
-    CommandTimer = NewTimer(this, "CommandTimer", static_cast<unsigned>(Scaled(38000, 2000)), false);
+    CommandTimer = NewTimer(this, "CommandTimer", static_cast<unsigned>(Scaled(38000, GuardFloor)), false);
     CommandTimer->OnTimer = TNotifyEvent::Bind<&TQuillonForm::CommandTimerTimer>(this);
-    ConnectionTimer = NewTimer(this, "ConnectionTimer", static_cast<unsigned>(Scaled(14000, 2000)), false);
+    ConnectionTimer =
+        NewTimer(this, "ConnectionTimer", static_cast<unsigned>(Scaled(14000, GuardFloor)), false);
     ConnectionTimer->OnTimer = TNotifyEvent::Bind<&TQuillonForm::ConnectionTimerTimer>(this);
     CCHECKTimer1 = NewTimer(this, "CCHECKTimer1", 6110, true);
     CCHECKTimer1->OnTimer = TNotifyEvent::Bind<&TQuillonForm::CCHECKTimer1Timer>(this);

@@ -248,12 +248,20 @@ public:
     static void Delay(DWORD Ms);
     // Count scaled, never below the smaller of Count and Floor.
     static int Scaled(int Count, int Floor = 0);
-    static int ScaledTicks(int Ticks) { return Scaled(Ticks, 8); }
+    // Shortened, a wait for an answer keeps at least this (ms), or its own time when that is
+    // shorter: on a busy machine an answer can take that long, and only a wait that runs out costs it.
+    static constexpr int AnswerFloor = 1000;
+    // And a time-out that only guards against a wait that never returns (the command timer, the
+    // connect) keeps at least this: a guard that fires while the wait it guards still runs breaks
+    // the link.
+    static constexpr int GuardFloor = 10000;
+    // Serial waits count 55-ms ticks.
+    static int ScaledTicks(int Ticks) { return Scaled(Ticks, AnswerFloor / 55); }
     // The time a count of wait passes (messages, Sleep(1), messages) stood for: 1 ms a pass, as
     // the Sleep asks for. Counted, such a wait ends early on a busy machine, since a pass returns
     // as soon as a message comes.
-    static std::uint64_t PassTime(int Passes) {
-        return static_cast<std::uint64_t>(std::max(0, Scaled(Passes, 400)));
+    static std::uint64_t PassTime(int Passes, int Floor = AnswerFloor) {
+        return static_cast<std::uint64_t>(std::max(0, Scaled(Passes, Floor)));
     }
 
 private:

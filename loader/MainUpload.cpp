@@ -160,7 +160,7 @@ void TQuillonForm::WaitForPromptAfterUpload() {
     SetStatusText("Waiting for prompt......");
     SetExpectedPrompt(LoaderPrompt);
     PromptWait = b + 120;
-    if (SocketActive()) CommandTimer->SetInterval(static_cast<unsigned>(Scaled(b + 14000, 2000)));
+    if (SocketActive()) CommandTimer->SetInterval(static_cast<unsigned>(Scaled(b + 14000, GuardFloor)));
     Delay(100);
     Application->ProcessMessages();
     bool got = SendCOMCmd_GetPrompt("\r\n");
@@ -181,7 +181,7 @@ void TQuillonForm::WaitForPromptAfterUpload() {
             Abort() = 1;
         }
     }
-    CommandTimer->SetInterval(static_cast<unsigned>(Scaled(14000, 2000)));
+    CommandTimer->SetInterval(static_cast<unsigned>(Scaled(14000, GuardFloor)));
 }
 
 void TQuillonForm::SendByte(int Length, const char* Data) {

@@ -53,8 +53,12 @@ TEST_F(QuillonFaults, TheRawSendStopsAtItsFirstFailure) {
                            "Error! Output Buffer never empties. Check RS232 connection. Cancel upload."});
     EXPECT_EQ(ProgressForm->AbortFlag, 1);
     Sim->Command("unstall");
-    PumpUntil([] { return false; }, 300);
-    EXPECT_LT(Sim->Received().size(), 200000u);
+    // A mark sent once the port has given the unit what it held: when the mark is in, so is
+    // everything the send left behind.
+    ASSERT_TRUE(PumpUntil([this] { return Main()->VexComPort1->GetOutBuffUsed() == 0; }, 15000));
+    Main()->VexComPort1->PutString("MARK");
+    ASSERT_TRUE(PumpUntil([this] { return Sim->Received().find("MARK") != std::string::npos; }, 15000));
+    EXPECT_LT(Sim->Received().size(), 200000u + 4);
 }
 
 TEST_F(QuillonFaults, CtsLostDuringAnUploadCancelsItAndTheLinkIsGivenUp) {

@@ -111,11 +111,13 @@ TEST_F(QuillonReplyWaits, AReplyThatComesBeforeTheCaptureIsStillCollected) {
 
     // What the capture took is shown on the terminal, as the terminal's own binding would have.
     Main()->BeforeReplyWait = {};
-    PumpUntil([] { return false; }, 100);
     std::string screen;
-    for (int row = 1; row <= Main()->VxTerminal1->Rows(); ++row)
-        screen += Main()->VxTerminal1->tmGetLine(row);
-    EXPECT_NE(screen.find("2.18"), std::string::npos) << screen;
+    EXPECT_TRUE(PumpUntil([&] {
+        screen.clear();
+        for (int row = 1; row <= Main()->VxTerminal1->Rows(); ++row)
+            screen += Main()->VxTerminal1->tmGetLine(row);
+        return screen.find("2.18") != std::string::npos;
+    })) << screen;
 }
 
 // A reply that takes 0.4 s to come, while other messages keep every wait pass short: the capture

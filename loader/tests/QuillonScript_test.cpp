@@ -3,6 +3,7 @@
 #include "support/LoaderTest.h"
 
 #include "platform/win/Messages.h"
+#include "platform/winsock/Winsock.h"
 
 #include <cstring>
 
@@ -65,7 +66,7 @@ TEST_F(QuillonScript, StAndFtEndTheRunAndCloseTheSerialPort) {
         EXPECT_EQ(RunScript(c.Script), c.Result);
         EXPECT_TRUE(Boxes().empty()) << Boxes().front();
         EXPECT_EQ(TakeReceived(std::strlen(c.Wire)), c.Wire);
-        EXPECT_FALSE(Main()->VexComPort1->Open());
+        EXPECT_TRUE(PumpUntil([this] { return !Main()->VexComPort1->Open(); }));
         EXPECT_EQ(Main()->ComNumberLabel->Caption(), "None");
         EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), c.Status);
         EXPECT_TRUE(Main()->Ethernet1->Enabled());
@@ -76,23 +77,71 @@ TEST_F(QuillonScript, StAndFtEndTheRunAndCloseTheSerialPort) {
     }
 }
 
-TEST_F(QuillonScript, FtOverTcpClosesTheConnectionForGood) {
-    StartTcp();
-    Connect();
-    ASSERT_TRUE(Main()->SocketActive());
-    TakeReceived(8);
-
-    EXPECT_TRUE(RunScript("_SC \"one\"\r\n_FT\r\n_SC \"not sent\"\r\n"));
+// A unit slow to read: the text of "_ST" still waits in the port when the pause after it ends. The
+// port closes only once it has sent it.
+TEST_F(QuillonScript, StClosesThePortOnlyOnceItsTextHasGone) {
+    StartSerial();
+    TimeScale = 1.0; // the pause of 100 ms as the program has it
+    Sim->Command("stall");
+    Main()->VxTerminal1->tmSetComPort(nullptr);
+    // The line and the port's own buffer fill up behind the unit.
+    TVexComPort* port = Main()->VexComPort1;
+    ASSERT_TRUE(PumpUntil(
+        [port] {
+            if (port->GetOutBuffFree() > 600) port->PutString(std::string(500, 'z'));
+            return port->GetOutBuffFree() <= 600;
+        },
+        15000));
+    static TLoaderSim* sim = nullptr;
+    sim = Sim.get();
+    // The unit reads again once the script is past the pause.
+    static TQuillonForm* main = nullptr;
+    main = Main();
+    const auto timer = SetTimer(0, 0, 5, [](HWND, UINT, std::uintptr_t id, DWORD) {
+        if (main->CommandBuffer != "bye\r") return;
+        KillTimer(0, id);
+        sim->Command("unstall");
+    });
+    EXPECT_FALSE(RunScript("_ST \"bye\"\r\n"));
+    KillTimer(0, timer);
     EXPECT_TRUE(Boxes().empty()) << Boxes().front();
-    PumpUntil([] { return false; }, 300);
-    EXPECT_FALSE(Main()->SocketActive());
-    EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), "SUCCESS. Reading script file complete");
-    EXPECT_EQ(TakeReceived(), "one\r");
+    // A close that met a notice of the port's on its way finishes once messages are handled.
+    EXPECT_TRUE(PumpUntil([port] { return !port->Open(); }));
+    EXPECT_TRUE(PumpUntil([this] { return Sim->Received().find("zbye\r") != std::string::npos; }, 15000));
+}
+
+TEST_F(QuillonScript, StAndFtOverTcpCloseTheConnectionForGood) {
+    StartTcp();
+    struct Case {
+        const char* Script;
+        const char* Wire;
+        bool Result;
+        const char* Status;
+    };
     int connections = 0;
-    for (const std::string& e : Sim->Events())
-        connections +=
-            e.find("127.0.0.1:") != std::string::npos && e.find("* connected") != std::string::npos;
-    EXPECT_EQ(connections, 1);
+    for (const Case c : {Case{"_SC \"one\"\r\n_ST \"bye\"\r\n_SC \"not sent\"\r\n", "one\rbye\r", false, " "},
+                         Case{"_SC \"one\"\r\n_FT\r\n_SC \"not sent\"\r\n", "one\r", true,
+                              "SUCCESS. Reading script file complete"}}) {
+        SCOPED_TRACE(c.Script);
+        Seam->Clear();
+        Connect();
+        ASSERT_TRUE(Main()->SocketActive());
+        ++connections;
+        const std::size_t before = Sim->Received().size();
+
+        EXPECT_EQ(RunScript(c.Script), c.Result);
+        EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+        EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), c.Status);
+        EXPECT_TRUE(
+            PumpUntil([&] { return Sim->Received().find(c.Wire, before) != std::string::npos; }, 15000));
+        // Closed, and no connect under way that could open it again later.
+        EXPECT_FALSE(Main()->SocketActive());
+        EXPECT_EQ(Main()->ClientSocket1->Socket()->SocketHandle(), INVALID_SOCKET);
+        EXPECT_TRUE(Main()->EnetConnect1->Enabled());
+        EXPECT_FALSE(Main()->EthernetCheckBox->Checked());
+        EXPECT_EQ(SimConnections(), connections);
+        EXPECT_EQ(Sim->Received().find("not sent"), std::string::npos);
+    }
 }
 
 TEST_F(QuillonScript, DqAsksAndDoOrDcRunsTheAnswersLine) {

@@ -82,7 +82,7 @@ TEST_F(QuillonTcp, ScriptsAndUploadsOverTheSocket) {
     StartTcp({"--answer", "VER=2.18"});
     Connect();
     ASSERT_TRUE(Main()->SocketActive());
-    TakeReceived();
+    TakeReceived(8);
     EXPECT_TRUE(RunScript("_SC \"a^Mb\"\r\n_QC \"VER\"\r\n_CS \"2.18\" _DM \"found\"\r\n"));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"found"});
     EXPECT_EQ(TakeReceived(10), "a\r\nb\rVER\r\n");
@@ -118,11 +118,7 @@ TEST_F(QuillonTcp, ADroppedConnectionIsReopenedOnceBetweenCommands) {
     EXPECT_TRUE(Main()->SocketActive());
     // The line is sent; the unit logs it once it has read it.
     EXPECT_TRUE(PumpUntil([] { return sim->Received().find("two\r") != std::string::npos; }));
-    int connections = 0;
-    for (const std::string& e : Sim->Events())
-        connections +=
-            e.find("127.0.0.1:") != std::string::npos && e.find("* connected") != std::string::npos;
-    EXPECT_EQ(connections, 2);
+    EXPECT_EQ(SimConnections(), 2);
 
     // Gone for good: the reader gives up.
     Seam->Clear();

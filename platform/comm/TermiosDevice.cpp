@@ -72,8 +72,10 @@ public:
     ~TTermiosDevice() override {
         StopReader();
         DrainBeforeClose();
-        // Without the flush a close waits for held output (CTS low, XOFF) for half a minute.
-        ioctl(fd_, TCFLSH, TCOFLUSH);
+        // Without the flush a close waits for held output (CTS low, XOFF) for half a minute. Only
+        // what is still queued goes: on a pseudo-terminal, which queues nothing, a flush would take
+        // from the far end what it has not read yet.
+        if (OutQueue() != 0) ioctl(fd_, TCFLSH, TCOFLUSH);
         if (rs485_) SetRtsToggle(false);
         // Exclusive mode stays on the tty while any other descriptor has it open.
         ioctl(fd_, TIOCNXCL);

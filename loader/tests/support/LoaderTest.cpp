@@ -2,6 +2,7 @@
 
 #include "communications/CommunicationsUnits.h"
 #include "platform/win/Messages.h"
+#include "tools/testing/SimPeer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -95,6 +96,9 @@ void LoaderTest::StartTcp(std::vector<std::string> options) {
     ASSERT_TRUE(Sim->Running());
     ASSERT_GT(Sim->Port(), 0);
     Start();
+    // The keep-alive's line ends would fall among a test's bytes whenever the machine's load lets
+    // six seconds pass: off unless a test turns it on.
+    Main()->CCHECKTimer1->SetEnabled(false);
     FillAddress("127.0.0.1", Sim->Port());
 }
 
@@ -163,6 +167,35 @@ std::uintptr_t LoaderTest::WhenSimReceived(TLoaderSim& sim, const std::string& t
         KillTimer(0, id);
         Watch().Then();
     });
+}
+
+int LoaderTest::SimConnections() {
+    const int fd = simtest::ConnectLoopback(Sim->Port());
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot connect to the simulator";
+        return -1;
+    }
+    sockaddr_in self{};
+    socklen_t len = sizeof self;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len);
+    const std::string marker = "127.0.0.1:" + std::to_string(ntohs(self.sin_port)) + " * connected";
+    // The simulator takes connections in the order they were made.
+    const bool seen = PumpUntil([&] { return Sim->HasEvent(marker); }, 15000);
+    ::close(fd);
+    markers_.push_back(marker);
+    if (!seen) {
+        ADD_FAILURE() << "the simulator never logged a connection";
+        return -1;
+    }
+    int connections = 0;
+    for (const std::string& e : Sim->Events()) {
+        if (e.find(marker) != std::string::npos) break;
+        bool mine = false;
+        for (const std::string& m : markers_) mine = mine || e.find(m) != std::string::npos;
+        if (!mine && e.find("127.0.0.1:") != std::string::npos && e.find("* connected") != std::string::npos)
+            ++connections;
+    }
+    return connections;
 }
 
 void LoaderTest::WriteFile(const std::string& name, const std::string& bytes) {

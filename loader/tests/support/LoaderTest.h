@@ -34,7 +34,8 @@ protected:
     // The start-up, as when the main window is first shown.
     void Start();
     // The simulator on loopback TCP ("--port 0" and options; its pseudo-terminal mapped to no COM
-    // number), the start-up, and the Ethernet dialog's fields filled with its address.
+    // number), the start-up with the keep-alive off, and the Ethernet dialog's fields filled with
+    // its address.
     void StartTcp(std::vector<std::string> options = {});
     void FillAddress(const std::string& address, int port);
     // Ethernet > Connect, then the dialog's Connect button.
@@ -53,6 +54,9 @@ protected:
     // handles messages; returns the timer, for KillTimer.
     static std::uintptr_t WhenSimReceived(TLoaderSim& sim, const std::string& text,
                                           std::function<void()> then);
+    // The TCP connections the simulator has taken so far: counted once a connection of the test's
+    // own, opened now, has reached it, so that none opened before it is still on its way.
+    int SimConnections();
 
     static void WriteFile(const std::string& name, const std::string& bytes);
     static std::string Settings(const std::vector<std::pair<int, std::string>>& values);
@@ -68,6 +72,7 @@ private:
     std::string oldDir_;
     std::string dir_;
     std::size_t taken_ = 0;
+    std::vector<std::string> markers_; // the peers of SimConnections' own connections
 };
 
 // Pumps messages until done() holds or timeoutMs passes; returns done().
