@@ -589,7 +589,7 @@ void SetValue(TPublishRoot* root, TObject* instance, const TPropInfo* p, const s
 
 // A property's value as text, so that a written and a read component can be compared: a handler as
 // its published name and whether it is bound to its own root, a reference as its name, an owned
-// persistent as its published values, a bitmap as its size and two pixels.
+// persistent as its published values, a bitmap as its size and two pixels (an empty one as nil).
 std::string Describe(const TComponent* root, const TObject* instance, const TPropInfo* p) {
     switch (p->Kind) {
     case K::tkMethod: {
@@ -669,8 +669,8 @@ std::string DefaultValue(TComponent* c, const Row& r) {
     return list;
 }
 
-// Sets a row's property; with Took, expects the value to have taken (a setter may make another of
-// it by the Part's rules where the other values ask for that).
+// Sets a row's property; with Took, expects the value to have taken (without, the setter may make
+// another of it, as the component's other values ask).
 void Set(TPublishRoot* root, TComponent* c, const Row& r, const std::string& value, bool Took = true) {
     const TPropInfo* p = GetPropInfo(c, r.Name);
     ASSERT_NE(p, nullptr) << c->Name() << "." << r.Name;
@@ -1004,7 +1004,7 @@ TEST_F(VxPublished, EveryValueComesBackThroughTheFilerInEitherOrder) {
         ExpectEveryValueBack(root.get(), "every string empty");
     }
     // Each value back at its declared default on its own, the component's others at their
-    // samples (a setter may then make another value of it, as the Part's rules say).
+    // samples (a setter may then make another value of it, as those ask).
     const auto names = Populated();
     for (int i = 0; i < names->ComponentCount(); ++i) {
         const std::string component = names->Components(i)->Name();
