@@ -492,6 +492,14 @@ void TVxCustomTerminal::tmSetComPort(TVexCustomComPort* Value) {
     }
 }
 
+// The constructor sets the colour, the font and the capture file name, so a new terminal differs
+// from what the filer assumes of one: the parent's colour and font, the class library's colour and
+// font colour, an empty file name. Those values are written too.
+void TVxCustomTerminal::DefineProperties(TFiler* Filer) {
+    TVexBaseWinControl::DefineProperties(Filer);
+    DefineExplicitDefaults(Filer, this, {"CaptureFile", "Color", "Font.Color", "ParentColor", "ParentFont"});
+}
+
 void TVxCustomTerminal::Notification(TComponent* AComponent, TOperation Operation) {
     TVexBaseWinControl::Notification(AComponent, Operation);
     if (Operation == TOperation::opRemove) {

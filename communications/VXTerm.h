@@ -141,6 +141,7 @@ public:
 
 protected:
     void Loaded() override;
+    void DefineProperties(TFiler* Filer) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateHandle() override;

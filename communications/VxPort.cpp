@@ -192,8 +192,12 @@ bool TVexCustomComPort::Designing() const {
     return ComponentState().Contains(TComponentStateItem::csDesigning);
 }
 
+bool TVexCustomComPort::Loading() const {
+    return ComponentState().Contains(TComponentStateItem::csLoading);
+}
+
 bool TVexCustomComPort::DesigningOrLoading() const {
-    return Designing() || ComponentState().Contains(TComponentStateItem::csLoading);
+    return Designing() || Loading();
 }
 
 int TVexCustomComPort::Check(int Code) {
@@ -202,6 +206,7 @@ int TVexCustomComPort::Check(int Code) {
 
 void TVexCustomComPort::Loaded() {
     TVexBaseComponent::Loaded();
+    CheckLoadedFlowSettings();
     if (Designing()) return;
     if (FOpenAtLoad) FOpen = true;
     if (!FOpen) return;
@@ -212,6 +217,12 @@ void TVexCustomComPort::Loaded() {
         FOpen = false;
         if (Application != nullptr) Application->HandleException(this);
     }
+}
+
+// The file names start as "VEXO.TRC" and "VEXO.LOG": an empty one is written too.
+void TVexCustomComPort::DefineProperties(TFiler* Filer) {
+    TVexBaseComponent::DefineProperties(Filer);
+    DefineExplicitDefaults(Filer, this, {"TraceName", "LogName"});
 }
 
 void TVexCustomComPort::SetOpen(bool Enable) {
@@ -787,7 +798,8 @@ void TVexCustomComPort::Assign(const TPersistent* Source) {
 void TVexCustomComPort::SetDeviceLayer(TDeviceLayer NewLayer) {
     if (FPortState != psClosed || !FDeviceLayers.Contains(NewLayer)) return;
     FDeviceLayer = NewLayer;
-    DeviceLayerChanged();
+    // A stream holds the settings the change made as they were written, whichever it reads first.
+    if (!Loading()) DeviceLayerChanged();
 }
 
 void TVexCustomComPort::SetComNumber(WORD NewNumber) {
@@ -862,6 +874,12 @@ void TVexCustomComPort::SetRTS(bool NewRTS) {
 void TVexCustomComPort::SetHWFlowOptions(THWFlowOptionSet NewOpts) {
     if (NewOpts == FHWFlowOptions && !FForceApply) return;
     NewOpts &= hwfUseDTR | hwfUseRTS | hwfRequireDSR | hwfRequireCTS;
+    // The flow settings depend on one another: a stream holds them as they were written, and
+    // Loaded checks them once all are read, whatever the order they came in.
+    if (Loading()) {
+        FHWFlowOptions = NewOpts;
+        return;
+    }
     const DWORD options = NewOpts;
     if (options != 0) {
         if (FBufferFull == 0 || FBufferFull > FInSize) FBufferFull = static_cast<WORD>(FInSize * 9 / 10);
@@ -875,6 +893,10 @@ void TVexCustomComPort::SetHWFlowOptions(THWFlowOptionSet NewOpts) {
 
 void TVexCustomComPort::SetSWFlowOptions(TSWFlowOptions NewOpts) {
     if (NewOpts == FSWFlowOptions && !FForceApply) return;
+    if (Loading()) {
+        FSWFlowOptions = NewOpts;
+        return;
+    }
     DWORD options = 0;
     switch (NewOpts) {
     case swfReceive:
@@ -903,6 +925,10 @@ void TVexCustomComPort::SetSWFlowOptions(TSWFlowOptions NewOpts) {
 }
 
 void TVexCustomComPort::SetBufferFull(WORD NewFull) {
+    if (Loading()) {
+        FBufferFull = NewFull;
+        return;
+    }
     if (NewFull > FInSize) NewFull = static_cast<WORD>(FInSize * 9 / 10);
     FBufferFull = NewFull;
     const bool force = std::exchange(FForceApply, true);
@@ -917,6 +943,10 @@ void TVexCustomComPort::SetBufferFull(WORD NewFull) {
 }
 
 void TVexCustomComPort::SetBufferResume(WORD NewResume) {
+    if (Loading()) {
+        FBufferResume = NewResume;
+        return;
+    }
     if (NewResume > FBufferFull) NewResume = static_cast<WORD>(FBufferFull / 10);
     FBufferResume = NewResume;
     const bool force = std::exchange(FForceApply, true);
@@ -943,10 +973,28 @@ void TVexCustomComPort::SetXoffChar(char NewChar) {
 void TVexCustomComPort::SetRS485Mode(bool NewMode) {
     FRS485Mode = NewMode;
     if (IsOpen()) FDispatcher->SetRS485Mode(NewMode);
-    if (!NewMode) return;
+    if (!NewMode || Loading()) return;
     // RTS gives the direction now: it cannot serve flow control too.
     SetHWFlowOptions(FHWFlowOptions & ~(hwfUseRTS | hwfRequireCTS));
     SetRTS(false);
+}
+
+// The flow settings a stream held, read in whatever order: what the setters would have made of
+// values that do not fit together (a mark above the input size, a resume mark above the full one, a
+// mark flow control needs left 0, RTS flow control beside RS-485), made once all are read. Values
+// written from a port always fit and stay as they were.
+void TVexCustomComPort::CheckLoadedFlowSettings() {
+    if (FBufferFull > FInSize) FBufferFull = static_cast<WORD>(FInSize * 9 / 10);
+    if (FBufferResume > FBufferFull) FBufferResume = static_cast<WORD>(FBufferFull / 10);
+    if (FRS485Mode) FHWFlowOptions &= ~(hwfUseRTS | hwfRequireCTS);
+    if (FHWFlowOptions != 0) {
+        if (FBufferFull == 0) FBufferFull = static_cast<WORD>(FInSize * 9 / 10);
+        if (FBufferResume == 0) FBufferResume = static_cast<WORD>(FInSize / 10);
+    }
+    if (FSWFlowOptions != swfNone) {
+        if (FBufferFull == 0) FBufferFull = static_cast<WORD>(FInSize * 3 / 4);
+        if (FBufferResume == 0) FBufferResume = static_cast<WORD>(FInSize / 4);
+    }
 }
 
 void TVexCustomComPort::SetTriggerLength(WORD NewLength) {

@@ -269,6 +269,7 @@ public:
 
 protected:
     void Loaded() override;
+    void DefineProperties(TFiler* Filer) override;
 
     virtual TVexBaseDispatcher* ActivateDeviceLayer();
     virtual void DeviceLayerChanged();
@@ -309,6 +310,7 @@ private:
     void FinishDeferredClose(HWND Wnd, LPARAM lParam);
 
     bool Designing() const;
+    bool Loading() const;
     bool DesigningOrLoading() const;
     bool IsOpen() const { return FPortState == psOpen; }
     bool ShuttingDown() const { return FPortState == psShuttingDown; }
@@ -318,6 +320,7 @@ private:
     void FreeDispatcher();
     void ReadTapiSettings();
     void ApplyLineSettings();
+    void CheckLoadedFlowSettings();
     void ReleaseWaitHold(TVexBaseDispatcher* Disp);
 
     bool FForceApply = false;

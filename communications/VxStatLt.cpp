@@ -170,7 +170,9 @@ TVexCustomSLController::TVexCustomSLController(TComponent* AOwner)
     : TVexBaseComponent(AOwner), FLights(std::make_unique<TLightSet>(this)) {
     LiveControllers().push_back(this);
     InitTriggers();
-    if (TVexCustomComPort* port = SearchComPort(AOwner)) {
+    // A controller read from a stream has the port the stream gives it, or none.
+    const bool read = AOwner && AOwner->ComponentState().Contains(TComponentStateItem::csLoading);
+    if (TVexCustomComPort* port = read ? nullptr : SearchComPort(AOwner)) {
         FComPort = port;
         port->FreeNotification(this);
         RegisterWithPort();

@@ -185,6 +185,12 @@ void TVexCustomWinsockPort::EnumHostAddresses() {
     }
 }
 
+// The service starts as "telnet": an empty one is written too.
+void TVexCustomWinsockPort::DefineProperties(TFiler* Filer) {
+    TVexCustomComPort::DefineProperties(Filer);
+    DefineExplicitDefaults(Filer, this, {"WsPort"});
+}
+
 void TVexCustomWinsockPort::SetUseMSRShadow(bool NewUse) {
     TVexCustomComPort::SetUseMSRShadow(Winsock() ? false : NewUse);
 }

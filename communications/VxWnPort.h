@@ -105,6 +105,7 @@ public:
     TWsErrorEvent OnWsError;
 
 protected:
+    void DefineProperties(TFiler* Filer) override;
     TVexBaseDispatcher* ActivateDeviceLayer() override;
     void DeviceLayerChanged() override;
     int InitializePort() override;

@@ -2140,4 +2140,10 @@ void PublishLuxcont() {
     RegisterClass<TLuxImageListConnector>();
     RegisterClass<TLuxGraphicList>();
     RegisterClass<TLuxContainerCtrl>();
+    // The items too, before any list is made: a stream names them as its lists' children.
+    RegisterItemClass<TLuxBitmapListItem>();
+    RegisterItemClass<TLuxImageListItem>();
+    RegisterItemClass<TLuxStringListItem>();
+    RegisterItemClass<TLuxGenericListItem>();
+    RegisterItemClass<TLuxWaveListItem>();
 }

@@ -459,6 +459,44 @@ void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData
     ReadData(&data);
 }
 
+// --- Values the rules leave out --------------------------------------------------------------------
+
+void DefineExplicitDefaults(TFiler* Filer, TPersistent* Instance,
+                            std::initializer_list<std::string_view> Names) {
+    for (std::string_view name : Names) {
+        TObject* holder = Instance;
+        const TPropInfo* p = nullptr;
+        for (std::string_view rest = name; holder;) {
+            const std::size_t dot = rest.find('.');
+            p = GetPropInfo(holder, std::string(rest.substr(0, dot)));
+            if (!p || !p->IsStored(holder)) p = nullptr;
+            if (!p || dot == std::string_view::npos) break;
+            holder = p->GetObject ? p->GetObject(holder) : nullptr;
+            rest = rest.substr(dot + 1);
+        }
+        bool leftOut = false;
+        if (p && holder && p->HasSetter()) {
+            if (IsOrdinal(p->Kind))
+                leftOut = p->Default && *p->Default == p->GetOrd(holder);
+            else if (IsString(p->Kind))
+                leftOut = p->GetStr(holder).empty();
+            else if (p->Kind == TTypeKind::tkFloat)
+                leftOut = p->GetFloat(holder) == 0;
+        }
+        Filer->DefineProperty(
+            std::string(name), nullptr,
+            [p, holder](TWriter* Writer) {
+                if (IsOrdinal(p->Kind))
+                    Writer->WriteInteger(p->GetOrd(holder));
+                else if (IsString(p->Kind))
+                    Writer->WriteString(p->GetStr(holder));
+                else
+                    Writer->WriteFloat(p->GetFloat(holder));
+            },
+            leftOut);
+    }
+}
+
 // --- Classes --------------------------------------------------------------------------------------
 
 void RegisterClass(const std::string& ClassName, TComponentFactory Factory) {

@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TReader;
@@ -143,6 +145,15 @@ private:
     // as it was, the rest is read, and the error is raised at the end.
     bool unresolved_ = false;
 };
+
+// For a class whose constructor gives a new object other values than the filer's own rules assume
+// (a declared default, an empty string, a float of 0): from its DefineProperties, writes each named
+// published property that is stored but that those rules leave out, under its own name, so that
+// reading it sets the value instead of leaving the constructor's. A dotted name reaches into an
+// owned persistent ("Font.Color"); each step must be stored. Reading goes through the published
+// property as usual.
+void DefineExplicitDefaults(TFiler* Filer, TPersistent* Instance,
+                            std::initializer_list<std::string_view> Names);
 
 class EClassNotFound : public Exception {
 public:

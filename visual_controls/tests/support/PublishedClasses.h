@@ -1,0 +1,67 @@
+// The classes of the library's published-interface table, in the table's order: the settings
+// objects and list items its components own, then its components.
+#pragma once
+
+inline constexpr const char* kVisualPublishedClasses[] = {
+    "TLuxBevel",
+    "TLuxScrollBoxBevel",
+    "TLuxSimpleBevel",
+    "TLux3DCaption",
+    "TLuxFxCaption",
+    "TLuxGlyphTextLayout",
+    "TLuxButtonLayout",
+    "TLuxShapeFill",
+    "TLuxFillObject",
+    "TLuxAlphaObject",
+    "TLuxBitmapEffectObject",
+    "TLuxGradient",
+    "TLuxShape",
+    "TLuxShadow",
+    "TLuxRgnShadow",
+    "TLuxTeeth",
+    "TLuxRegionBorder",
+    "TLuxRegion",
+    "TLuxBorderRegion",
+    "TLuxRegionMask",
+    "TLuxWave",
+    "TLuxBorImageListItem",
+    "TLuxGraphicListItem",
+    "TLuxLabel",
+    "TLuxGlyphLabel",
+    "TLuxTimerPool",
+    "TLuxApplication",
+    "TLuxContainer",
+    "TLuxContainerCtrl",
+    "TLuxBitmapList",
+    "TLuxImageList",
+    "TLuxStringList",
+    "TLuxGenericList",
+    "TLuxWaveList",
+    "TLuxImageListConnector",
+    "TLuxGraphicList",
+    "TLuxBitmapListItem",
+    "TLuxImageListItem",
+    "TLuxStringListItem",
+    "TLuxGenericListItem",
+    "TLuxWaveListItem",
+    "TLuxIniCtrl",
+    "TLuxHiTimer",
+    "TLuxWndProcComponent",
+    "TLuxFormShape",
+    "TLuxCustomPanel",
+    "TLuxCustomBevelPanel",
+    "TLuxCustomStatusBar",
+    "TLuxCustomScrollBox",
+};
+
+// Those of them a stream never names as a component of its own, so none is registered: the
+// settings objects and collection items travel inside the component that owns them, and the
+// application object is the unit's one global.
+inline constexpr const char* kVisualUnregisteredClasses[] = {
+    "TLuxBevel",        "TLuxScrollBoxBevel",   "TLuxSimpleBevel",        "TLux3DCaption",
+    "TLuxFxCaption",    "TLuxGlyphTextLayout",  "TLuxButtonLayout",       "TLuxShapeFill",
+    "TLuxFillObject",   "TLuxAlphaObject",      "TLuxBitmapEffectObject", "TLuxGradient",
+    "TLuxShape",        "TLuxShadow",           "TLuxRgnShadow",          "TLuxTeeth",
+    "TLuxRegionBorder", "TLuxRegion",           "TLuxBorderRegion",       "TLuxRegionMask",
+    "TLuxWave",         "TLuxBorImageListItem", "TLuxGraphicListItem",    "TLuxApplication",
+};
