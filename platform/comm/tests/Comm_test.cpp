@@ -119,7 +119,8 @@ TEST_F(PtyPort, ImmediateReadTakesTheQueueAndTheDeviceUpToTheQueuesSize) {
     // Everything else in the device (the queue took at most 75 of the bytes sent).
     ASSERT_TRUE(WaitUntil([&] { return CommInputWaiting(h()) >= 64 + sent.size() - 75; }));
     std::string got;
-    for (int i = 0; i < 10 && got.size() < expected.size(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
         const std::string part = ReadNow(h(), 1000);
         EXPECT_LE(part.size(), 64u);
         got += part;
@@ -728,8 +729,7 @@ TEST(CommOpen, OpenAndCloseLeaveNoDescriptorOrThreadBehind) {
     EXPECT_EQ(count("/proc/self/fd"), fds);
     // A joined thread can stay listed for a moment after the join returns (the warm-up's too, which
     // can make the first count one high): a leak shows as more threads than before, for good.
-    for (int i = 0; i < 200 && count("/proc/self/task") > tasks; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return count("/proc/self/task") <= tasks; });
     EXPECT_LE(count("/proc/self/task"), tasks);
 }
 

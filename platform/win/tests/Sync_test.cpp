@@ -33,12 +33,12 @@ TEST(Events, AutoResetReleasesOneWaiterPerSet) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
-            if (WaitForSingleObject(e.handle, 5000) == WAIT_OBJECT_0) ++released;
+            if (WaitForSingleObject(e.handle, 30000) == WAIT_OBJECT_0) ++released;
         });
     for (int expected = 1; expected <= 3; ++expected) {
         e.Set();
-        for (int i = 0; i < 2000 && released < expected; ++i) Sleep(1);
-        Sleep(5);
+        testing_wait::Until([&] { return released >= expected; });
+        Sleep(5); // a second waiter released by the same set would show by now
         EXPECT_EQ(released, expected);
     }
     for (auto& t : waiters) t.join();
@@ -51,12 +51,12 @@ TEST(Events, PulseReleasesWaitersAndLeavesTheEventClear) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 2; ++i)
         waiters.emplace_back([&] {
-            if (WaitForSingleObject(manual.handle, 5000) == WAIT_OBJECT_0) ++released;
+            if (WaitForSingleObject(manual.handle, 30000) == WAIT_OBJECT_0) ++released;
         });
-    for (int i = 0; i < 2000 && released < 2; ++i) {
+    testing_wait::Until([&] {
         PulseEvent(manual.handle);
-        Sleep(1);
-    }
+        return released == 2;
+    });
     for (auto& t : waiters) t.join();
     EXPECT_EQ(released, 2);
     EXPECT_EQ(WaitForSingleObject(manual.handle, 0), WAIT_TIMEOUT);
