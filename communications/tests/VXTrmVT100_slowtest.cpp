@@ -98,6 +98,11 @@ struct TVttest {
         out.swap(fresh);
         return out;
     }
+    // Whether it wrote more since the last Take.
+    bool Wrote() {
+        std::lock_guard<std::mutex> hold(lock);
+        return !fresh.empty();
+    }
 };
 
 struct VttestLive : ::testing::Test {
@@ -128,17 +133,26 @@ TEST_F(VttestLive, EveryScreenMatchesTheReference) {
     auto take = [&](const std::string& name) {
         // vttest waits for a key once it has been quiet for a while; the emulator's replies to its
         // questions are part of the exchange before that.
-        PumpUntil([&] { return NowMs() - host.lastOutput > 700; }, 20000);
-        PumpFor(50);
-        const std::string bytes = host.Take();
-        ref.Feed(bytes);
+        std::string bytes;
+        TVtScreen theirs = ref.Screen();
+        for (;;) {
+            PumpUntil([&] { return NowMs() - host.lastOutput > 700; }, 20000);
+            PumpFor(50);
+            const std::string more = host.Take();
+            bytes += more;
+            ref.Feed(more);
+            theirs = ref.Screen();
+            // The terminal may still be handing the last bytes to the emulator: wait for the
+            // screens to agree, a while longer where they are not to.
+            PumpUntil(
+                [&] { return host.Wrote() || EmulatorScreen(*emu, 24, 132).Difference(theirs).empty(); },
+                AllowedDifference(name) ? 1500 : 20000);
+            // A busy machine can keep vttest quiet halfway through a screen: what it wrote after
+            // the quiet spell belongs to the same screen, which the emulator is showing already.
+            if (!host.Wrote()) break;
+        }
         recording.push_back({name, bytes});
         std::ofstream("vttest.rec", std::ios::binary) << FormatRecording(recording);
-        // The terminal may still be handing the last bytes to the emulator: wait for the screens to
-        // agree, a while longer where they are not to.
-        const TVtScreen theirs = ref.Screen();
-        PumpUntil([&] { return EmulatorScreen(*emu, 24, 132).Difference(theirs).empty(); },
-                  AllowedDifference(name) ? 1500 : 5000);
         const TVtScreen ours = EmulatorScreen(*emu, 24, 132);
         const std::string diff = ours.Difference(theirs);
         if (!diff.empty()) {

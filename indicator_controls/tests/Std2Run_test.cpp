@@ -31,8 +31,10 @@ struct Log : TObject {
         error = e;
         code = c;
     }
-    void Tick(TObject*) { ++ticks; }
-    void Quit(TObject*) { Application->Terminate(); }
+    // Ends the application at its fifth tick, however late a busy machine runs them.
+    void TickAndQuit(TObject*) {
+        if (++ticks == 5) Application->Terminate();
+    }
 };
 
 void Wire(TvcRunProg& run, Log& log) {
@@ -118,20 +120,16 @@ TEST(TvcRunProg, TheSoftWaitRunsTheApplicationAndEndsWithIt) {
     Log log;
     TTimer ticker(nullptr);
     ticker.SetInterval(20);
-    ticker.OnTimer = TNotifyEvent::Bind<&Log::Tick>(&log);
-    TTimer quit(nullptr);
-    quit.SetInterval(300);
-    quit.OnTimer = TNotifyEvent::Bind<&Log::Quit>(&log);
+    ticker.OnTimer = TNotifyEvent::Bind<&Log::TickAndQuit>(&log);
 
     TvcRunProg run;
     const std::uint64_t start = MonotonicMs();
-    run.RunThis("sleep 3");
+    run.RunThis("sleep 10");
     const std::uint64_t took = MonotonicMs() - start;
     Application->ResetTerminated();
-    EXPECT_GE(took, 250u);
-    EXPECT_LT(took, 2000u) << "the application's end ends the wait";
-    EXPECT_EQ(run.ReturnCode(), 259) << "still running when the wait ended";
     EXPECT_GE(log.ticks, 5) << "the application's timers ran during the wait";
+    EXPECT_GE(took, 100u);
+    EXPECT_EQ(run.ReturnCode(), 259) << "the application's end ended the wait, the program still running";
 }
 
 } // namespace
