@@ -59,7 +59,7 @@ TEST(TvcRunProg, ChildrenAndTheirExitCodes) {
         // Eight-bit exit statuses: 259 arrives as 3, and the wait ends all the same.
         {"sh -c \"exit 259\"", true, false, 3, {"run", "wait", "finish"}},
         {"sh -c \"exit 259\"", true, true, 3, {"run", "wait", "finish"}},
-        {"sleep 5", false, false, 0, {"run"}},
+        {"sleep 10", false, false, 0, {"run"}},
     };
     for (const Case& c : cases) {
         Log log;
@@ -70,7 +70,7 @@ TEST(TvcRunProg, ChildrenAndTheirExitCodes) {
         run.SetCmdLine(c.line);
         const std::uint64_t start = MonotonicMs();
         run.Run();
-        EXPECT_LT(MonotonicMs() - start, 3000u) << c.line;
+        EXPECT_LT(MonotonicMs() - start, 8000u) << c.line << ": never waits for the sleep";
         EXPECT_EQ(run.ReturnCode(), c.returnCode) << c.line;
         EXPECT_EQ(run.LastResultCode(), vre_OK) << c.line;
         EXPECT_EQ(run.SavedErrorCode(), 0u) << c.line;

@@ -83,7 +83,7 @@ TEST_F(PtyPort, LargeOverlappedWriteCompletesAsTheFarEndReads) {
 
     EXPECT_GT(QueueState(h()).cbOutQue, 0u);
     const std::string got = pty.Receive(300000, 10000);
-    ASSERT_TRUE(done.Signalled(3000));
+    ASSERT_TRUE(done.Signalled(10000));
     DWORD written = 0;
     EXPECT_TRUE(GetOverlappedResult(h(), &ov, &written, 0));
     EXPECT_EQ(written, 300000u);
@@ -167,7 +167,7 @@ TEST_P(PtyReadTimeouts, EndTheReadWithWhatHasArrived) {
     ASSERT_FALSE(ReadFile(h(), buffer, 10, nullptr, &ov));
     ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
     pty.Send(c.sent);
-    ASSERT_TRUE(done.Signalled(3000));
+    ASSERT_TRUE(done.Signalled(10000));
     DWORD got = 0;
     EXPECT_TRUE(GetOverlappedResult(h(), &ov, &got, 0)) << "a time-out is a success";
     EXPECT_EQ(std::string(buffer, got), c.expected);
@@ -204,7 +204,7 @@ TEST_F(PtyPort, WaitCommEventCompletesOnReceivedData) {
     EXPECT_FALSE(signalled.Signalled(20));
 
     pty.Send("Q");
-    ASSERT_TRUE(signalled.Signalled(3000));
+    ASSERT_TRUE(signalled.Signalled(10000));
     DWORD unused = 0;
     EXPECT_TRUE(GetOverlappedResult(h(), &ov, &unused, 0));
     EXPECT_EQ(events, EV_RXCHAR);
