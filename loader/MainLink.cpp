@@ -60,10 +60,13 @@ void TQuillonForm::SetExpectedPrompt(char C) {
 }
 
 void TQuillonForm::CloseLink() {
-    if (PortOpen())
+    if (PortOpen()) {
+        // What the script sent goes out first: the port's close drops what is still queued.
+        VexComPort1->GetDispatcher()->WaitTxSent();
         NoneMenuClick(this);
-    else if (SocketActive())
+    } else if (SocketActive()) {
         EnetDisconnect1Click(this);
+    }
 }
 
 // --- Serial port check and choice ---------------------------------------------------------------
