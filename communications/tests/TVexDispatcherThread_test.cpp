@@ -7,6 +7,8 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
 
+#include "tools/testing/QueueWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -150,14 +152,10 @@ TEST_F(WorkerTest, DestructorServesAWorkerBlockedOnTheMainThread) {
     Arrive("abc");
     TRecorder synced;
     Disp->RegisterSyncEventTriggerHandler(synced.Event());
-    std::atomic<bool> notifying{false};
+    const TQueueWatch queued(MainThreadId());
     TMemoryDispatcher* disp = Disp.get();
-    disp->RunOnWorker([&notifying, disp] {
-        notifying = true;
-        disp->SendNotify(TriggerAvailMsg, 3, 0);
-    });
-    while (!notifying) Sleep(1);
-    Sleep(20); // the worker is now waiting for the main thread
+    disp->RunOnWorker([disp] { disp->SendNotify(TriggerAvailMsg, 3, 0); });
+    ASSERT_TRUE(queued.Wait()) << "the worker's call never waited for the main thread";
 
     Disp.reset();
     EXPECT_EQ(synced.Calls, 1);

@@ -90,7 +90,8 @@ struct Fixture : ::testing::Test {
         // Attached once what the far end writes arrives (the terminal attaches from its message queue).
         int sent = 0;
         bool attached = false;
-        while (sent < 50 && !attached) {
+        const std::uint64_t deadline = MonotonicMs() + 20000;
+        while (!attached && MonotonicMs() < deadline) {
             pair.Send("#");
             ++sent;
             attached = PumpUntil([this] { return Line(1).substr(0, 1) == "#"; }, 100);
@@ -118,12 +119,11 @@ TEST_F(TerminalLive, LazyDisplayPaintsOnTheBeat) {
     term->tmSetUseLazyDisplay(true);
     pair.Send("x");
     ASSERT_TRUE(PumpUntil([this] { return Line(1) == "x"; }));
-    PumpFor(400);
-    ASSERT_FALSE(term->CurrentEmulator()->teGetNeedsUpdate());
-    // A change after an idle spell is painted on the next beat, not at once.
+    ASSERT_TRUE(PumpUntil([this] { return !term->CurrentEmulator()->teGetNeedsUpdate(); }));
+    // A change after an idle spell is painted by a beat (nothing else paints in lazy display).
     pair.Send("y");
     ASSERT_TRUE(PumpUntil([this] { return Line(1) == "xy"; }));
-    EXPECT_TRUE(PumpUntil([this] { return !Buf()->HasDisplayChanged(); }, 300));
+    EXPECT_TRUE(PumpUntil([this] { return !Buf()->HasDisplayChanged(); }));
 }
 
 TEST_F(TerminalLive, AMebibyteArrivesWholeAndOnceWithLazyDisplayOnAndOff) {

@@ -72,7 +72,8 @@ struct Terminal : ::testing::Test {
         // Attached once what the far end writes arrives (the terminal attaches from its message queue).
         int sent = 0;
         bool attached = false;
-        while (sent < 50 && !attached) {
+        const std::uint64_t deadline = MonotonicMs() + 20000;
+        while (!attached && MonotonicMs() < deadline) {
             pty.Send("#");
             ++sent;
             attached = PumpUntil([this] { return Line(1, 1) == "#"; }, 100);

@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -46,9 +48,11 @@ std::int64_t NowMs() {
 // vttest on a second pair, joined to the terminal's far end; what it writes is recorded.
 struct TVttest {
     int master = -1;
+    int slave = -1; // vttest's side, opened again to see what waits there for vttest to read
     pid_t pid = -1;
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> lastOutput{NowMs()};
+    std::atomic<std::uint64_t> received{0}; // bytes vttest wrote
     std::mutex lock;
     std::string fresh; // written since the last Take
     std::thread bridge;
@@ -62,6 +66,7 @@ struct TVttest {
             _exit(127);
         }
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
         bridge = std::thread([this, &farEnd] {
             char buf[4096];
             while (!stop) {
@@ -74,6 +79,7 @@ struct TVttest {
                         fresh.append(buf, static_cast<std::size_t>(n));
                     }
                     lastOutput = NowMs();
+                    received += static_cast<std::uint64_t>(n);
                     farEnd.Send(std::string(buf, static_cast<std::size_t>(n)));
                 }
                 const std::string typed = farEnd.Drain();
@@ -90,13 +96,32 @@ struct TVttest {
         bridge.join();
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        if (slave >= 0) close(slave);
         close(master);
+    }
+    // Whether vttest sits in a read of its terminal (not when it runs, or may run: "0").
+    bool Reading() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+        std::string channel;
+        return in >> channel && channel == "wait_woken";
+    }
+    // Bytes under way between vttest and the bridge, either way.
+    std::size_t Pending() const {
+        int out = 0, in = 0;
+        ioctl(master, FIONREAD, &out);
+        if (slave >= 0) ioctl(slave, FIONREAD, &in);
+        return static_cast<std::size_t>(out) + static_cast<std::size_t>(in);
     }
     std::string Take() {
         std::lock_guard<std::mutex> hold(lock);
         std::string out;
         out.swap(fresh);
         return out;
+    }
+    // Whether it wrote more since the last Take.
+    bool Wrote() {
+        std::lock_guard<std::mutex> hold(lock);
+        return !fresh.empty();
     }
 };
 
@@ -125,25 +150,55 @@ TEST_F(VttestLive, EveryScreenMatchesTheReference) {
     const char* shots = std::getenv("VX_VTTEST_SCREENSHOTS");
     const std::set<std::string> pictured = {"cursor-1", "screen-8", "charsets-1", "double-3", "vt52-1"};
 
+    // vttest waits for a key once it has answered the last one, fallen quiet for a while and sits
+    // in a read of its terminal, with nothing under way to it or from it (the emulator's replies to
+    // its questions included) and all it wrote taken in by the terminal. Quiet alone is not enough
+    // on a busy machine, which can hold vttest up in the middle of a screen; it has to do where the
+    // system does not say where a process waits (vttest is never seen reading, not even at its
+    // first menu).
+    TVexBaseDispatcher* disp = near.Port->GetDispatcher();
+    std::uint64_t answered = 0; // what vttest had written when the last key went
+    std::optional<bool> told;
+    auto waitForAKey = [&] {
+        if (!told) told = PumpUntil([&] { return host.Reading(); }, 20000);
+        PumpUntil(
+            [&] {
+                if (host.received <= answered || NowMs() - host.lastOutput <= 700) return false;
+                return !*told || (host.Reading() && host.Pending() == 0 && pty.Pending() == 0 &&
+                                  !disp->EventBusy() && disp->InBuffUsed() == 0 && disp->OutBuffUsed() == 0);
+            },
+            60000);
+    };
+
     auto take = [&](const std::string& name) {
-        // vttest waits for a key once it has been quiet for a while; the emulator's replies to its
-        // questions are part of the exchange before that.
-        PumpUntil([&] { return NowMs() - host.lastOutput > 700; }, 20000);
-        PumpFor(50);
-        const std::string bytes = host.Take();
-        ref.Feed(bytes);
+        std::string bytes;
+        TVtScreen theirs = ref.Screen(), ours = theirs;
+        for (;;) {
+            waitForAKey();
+            const std::string more = host.Take();
+            bytes += more;
+            ref.Feed(more);
+            theirs = ref.Screen();
+            // The terminal may still be handing the last bytes to the emulator: wait for the
+            // screens to agree, a while longer where they are not to.
+            PumpUntil(
+                [&] { return host.Wrote() || EmulatorScreen(*emu, 24, 132).Difference(theirs).empty(); },
+                AllowedDifference(name) ? 1500 : 20000);
+            ours = EmulatorScreen(*emu, 24, 132);
+            // A busy machine can keep vttest quiet halfway through a screen. Every byte the
+            // emulator has seen passed the recorder first: with nothing new there, ours shows only
+            // what the reference was fed; else the rest belongs to the same screen.
+            if (!host.Wrote()) break;
+        }
         recording.push_back({name, bytes});
         std::ofstream("vttest.rec", std::ios::binary) << FormatRecording(recording);
-        // The terminal may still be handing the last bytes to the emulator: wait for the screens to
-        // agree, a while longer where they are not to.
-        const TVtScreen theirs = ref.Screen();
-        PumpUntil([&] { return EmulatorScreen(*emu, 24, 132).Difference(theirs).empty(); },
-                  AllowedDifference(name) ? 1500 : 5000);
-        const TVtScreen ours = EmulatorScreen(*emu, 24, 132);
         const std::string diff = ours.Difference(theirs);
         if (!diff.empty()) {
             differing.insert(name);
-            if (!AllowedDifference(name)) ADD_FAILURE() << "screen " << name << ": " << diff << "\n" << ours.Dump();
+            if (!AllowedDifference(name))
+                ADD_FAILURE() << "screen " << name << ": " << diff << "\n"
+                              << ours.Dump() << "the reference's:\n"
+                              << theirs.Dump();
         }
         if (shots && pictured.count(name)) {
             term->Repaint();
@@ -153,7 +208,9 @@ TEST_F(VttestLive, EveryScreenMatchesTheReference) {
         }
         return ours;
     };
+    // Typed: the next wait is for what vttest writes in answer.
     auto type = [&](const std::string& keys) {
+        answered = host.received;
         for (char c : keys) emu->CharTyped(c);
     };
     auto shows = [&](const std::string& text) { return ScreenText().find(text) != std::string::npos; };

@@ -356,6 +356,10 @@ struct VT100OnPty : ::testing::Test {
             emu->KeyDown(key, shift);
             EXPECT_EQ(key, 0) << k;
         }
+        return FarEnd(expected);
+    }
+    // What reaches the far end: once expected bytes have, and whatever follows them at once.
+    std::string FarEnd(std::size_t expected) {
         std::string got;
         PumpUntil([&] {
             got += pty.Drain();
@@ -440,8 +444,7 @@ TEST_F(VT100OnPty, TypedCharactersEchoOnlyBeforeEscape) {
     emu->CharTyped(c);
     WORD key = VK_UP;
     emu->KeyDown(key, {});
-    PumpFor(100);
-    EXPECT_EQ(pty.Drain(), "a\r\n\033[A");
+    EXPECT_EQ(FarEnd(6), "a\r\n\033[A");
     // The local echo showed "a" and the new line, but nothing of the cursor key's sequence.
     EXPECT_EQ(term->tmGetLine(1).substr(0, 2), "a ");
     EXPECT_EQ(emu->Buffer()->tbGetRow(), 2);

@@ -6,6 +6,8 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
 
+#include "tools/testing/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -212,15 +214,6 @@ protected:
         while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
         }
     }
-    // Polls cond for up to 5 s from a helper thread.
-    static bool WaitFor(const std::function<bool()>& cond) {
-        for (int i = 0; i < 5000; ++i) {
-            if (cond()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return cond();
-    }
-
     HWND wnd = 0;
     std::atomic<int> pings{0};
     std::atomic<DWORD> pingThread{0};
@@ -282,13 +275,13 @@ TEST_F(VxMiscPump, DelayTicksEndsAtTheFirstTickPastStartPlusTicks) {
     std::atomic<bool> returnedEarly{false};
     std::thread clock([&] {
         PostMessage(wnd, WmPing, 0, 0); // handled inside the wait, so its timer has started
-        WaitFor([&] { return pings.load() == 1; });
+        testing_wait::Until([&] { return pings.load() == 1; });
         SetTicksForTesting(101);
         SetTicksForTesting(102);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         returnedEarly = returned.load();
         SetTicksForTesting(103);
-        if (!WaitFor([&] { return returned.load(); })) SetTicksForTesting(1000000);
+        if (!testing_wait::Until([&] { return returned.load(); })) SetTicksForTesting(1000000);
     });
     const std::int32_t result = DelayTicks(2, true);
     returned = true;
@@ -303,9 +296,9 @@ TEST_F(VxMiscPump, DelayTicksDispatchesMessagesPostedDuringTheWait) {
     std::atomic<bool> returned{false};
     std::thread poster([&] {
         PostMessage(wnd, WmPing, 0, 0);
-        WaitFor([&] { return pings.load() == 1; });
+        testing_wait::Until([&] { return pings.load() == 1; });
         SetTicksForTesting(200);
-        if (!WaitFor([&] { return returned.load(); })) SetTicksForTesting(1000000);
+        if (!testing_wait::Until([&] { return returned.load(); })) SetTicksForTesting(1000000);
     });
     DelayTicks(5, true);
     returned = true;
@@ -320,7 +313,7 @@ TEST_F(VxMiscPump, DelayTicksReturnsEarlyOnAQuitAndLeavesItPending) {
     std::thread poster([&] {
         // The window's handler posts the quit on the waiting thread.
         PostMessage(wnd, WmQuitMe, 3, 0);
-        if (!WaitFor([&] { return returned.load(); })) SetTicksForTesting(1000000);
+        if (!testing_wait::Until([&] { return returned.load(); })) SetTicksForTesting(1000000);
     });
     const std::int32_t result = DelayTicks(100, true);
     returned = true;

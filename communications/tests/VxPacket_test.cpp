@@ -453,7 +453,7 @@ TEST_F(PacketTest, PortFreedInsideAPacketHandler) {
     disp->ProcessCommunications(); // the port is gone when it returns; its dispatcher lingers
     EXPECT_EQ(after, "gone");
     EXPECT_EQ(p->ComPort(), nullptr);
-    PumpUntil([&] { return PacketManagerList->Count() == before; }, 1000);
+    PumpUntil([&] { return PacketManagerList->Count() == before; });
     EXPECT_EQ(PacketManagerList->Count(), before);
 }
 
@@ -755,7 +755,7 @@ TEST_F(PacketTest, ClosingWhileTheDispatchThreadDelivers) {
         Port->Device()->Receive(std::string(200, 'A'));
         Port->SetOpen(false);
         Port->SetOpen(true);
-        PumpUntil([&] { return Port->PortState() == psOpen; }, 1000);
+        PumpUntil([&] { return Port->PortState() == psOpen; });
     }
     Port->Device()->Receive("A");
     const std::size_t seen = Rec.Got.size();

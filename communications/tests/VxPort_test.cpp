@@ -875,7 +875,7 @@ TEST_F(VxPortPty, WaitForStringWithAndWithoutYielding) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             Pty.Send("login: ");
         });
-        EXPECT_TRUE(Port.WaitForString("login:", 36, yield, false));
+        EXPECT_TRUE(Port.WaitForString("login:", 182, yield, false)); // ten seconds at most
         far.join();
         EXPECT_EQ(Rec.Waited, "login:");
         EXPECT_FALSE(Port.WaitForString("never", 1, yield, false));

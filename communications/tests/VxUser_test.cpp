@@ -6,6 +6,8 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
 
+#include "tools/testing/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -331,7 +333,7 @@ TEST(ReadCountThreads, AWaitStartedDuringADeliveryLeavesTheHandlersBytes) {
         void Notify(UINT Msg, UINT wParam, int) {
             if (Msg != TriggerAvailMsg || InFlight) return;
             InFlight = true;
-            for (int i = 0; i < 5000 && !WaitHasRead; ++i) Sleep(1);
+            testing_wait::Until([this] { return WaitHasRead.load(); });
             Got.resize(wParam);
             Code = Disp->GetBlock(Got.data(), wParam);
             Done = true;
@@ -341,8 +343,7 @@ TEST(ReadCountThreads, AWaitStartedDuringADeliveryLeavesTheHandlersBytes) {
     disp.RegisterEventTriggerHandler(TVexNotifyEvent::Bind<&THandler::Notify>(&handler));
     disp.ChangeLengthTrigger(1);
     disp.Receive("abcdef");
-    for (int i = 0; i < 5000 && !handler.InFlight; ++i) Sleep(1);
-    ASSERT_TRUE(handler.InFlight);
+    ASSERT_TRUE(testing_wait::Until([&] { return handler.InFlight.load(); }));
 
     bool held = false;
     disp.SetEventBusy(held, true); // the wait holds the port, as WaitForString does
@@ -353,9 +354,9 @@ TEST(ReadCountThreads, AWaitStartedDuringADeliveryLeavesTheHandlersBytes) {
         waited += c;
     }
     handler.WaitHasRead = true;
-    for (int i = 0; i < 5000 && !handler.Done; ++i) Sleep(1);
+    const bool done = testing_wait::Until([&] { return handler.Done.load(); });
     disp.SetEventBusy(held, false);
-    ASSERT_TRUE(handler.Done);
+    ASSERT_TRUE(done);
     EXPECT_EQ(waited, "abc");
     EXPECT_EQ(handler.Code, 6);
     EXPECT_EQ(handler.Got, "abcdef");

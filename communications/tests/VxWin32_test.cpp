@@ -246,7 +246,7 @@ TEST_F(Win32Test, ABurstBeyondTheRingIsDeliveredWithoutTheTimer) {
 
     const std::string burst = Pattern(65536, 3);
     std::thread writer([&] { pty.Send(burst); });
-    const bool arrived = PumpUntil([&] { return notes.ReceivedSize() >= burst.size(); }, 3000);
+    const bool arrived = PumpUntil([&] { return notes.ReceivedSize() >= burst.size(); }, 10000);
     writer.join();
     ASSERT_TRUE(arrived) << notes.ReceivedSize();
     EXPECT_EQ(notes.Received, burst);

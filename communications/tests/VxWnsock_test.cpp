@@ -5,6 +5,8 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
 
+#include "tools/testing/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,7 +156,7 @@ TEST_F(SocketDispatcherTest, ABurstBeyondTheRingIsDeliveredWithoutTheTimer) {
     std::string burst(65536, '\0');
     for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>(i % 251);
     ASSERT_TRUE(Peer.Send(burst));
-    EXPECT_TRUE(PumpUntil([&] { return got.size() >= burst.size(); }, 3000)) << got.size();
+    EXPECT_TRUE(PumpUntil([&] { return got.size() >= burst.size(); })) << got.size();
     EXPECT_EQ(got, burst);
 }
 
@@ -344,7 +346,7 @@ TEST_F(SocketDispatcherTest, BytesPulledBeforeACloseReachTheHandlerFirst) {
     // A status refresh outside any step (as PutBlock makes) takes the bytes into the connection;
     // the close is handled before the step their read event would run.
     ASSERT_TRUE(Peer.Send("bye"));
-    for (int i = 0; i < 2000 && Disp->Connection()->GetInChars() < 3; ++i) Sleep(1);
+    testing_wait::Until([&] { return Disp->Connection()->GetInChars() >= 3; });
     ASSERT_EQ(Disp->Connection()->GetInChars(), 3u);
     VexSocket->CMVEXSocketMessage(Disp->Connection()->OwnSocket(), WSAMAKESELECTREPLY(FD_CLOSE, 0));
     EXPECT_EQ(gotAtClose, "bye");
@@ -406,10 +408,10 @@ TEST_F(SocketDispatcherTest, ReadingInsideAHandlerFiresNoTrigger) {
     reader.Body = [&](UINT Msg, UINT, int) {
         if (Msg != TriggerAvailMsg || reader.Calls > 1) return;
         ASSERT_TRUE(Peer.Send("b"));
-        for (int i = 0; i < 2000 && Disp->InBuffUsed() < 2; ++i) {
+        testing_wait::Until([&] {
             Disp->ProcessCommunications();
-            Sleep(1);
-        }
+            return Disp->InBuffUsed() >= 2;
+        });
         usedInside = Disp->InBuffUsed();
         callsInside = reader.Calls;
     };

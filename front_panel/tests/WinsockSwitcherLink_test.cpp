@@ -118,7 +118,7 @@ TEST_F(WinsockSwitcherLinkTest, TheQueueNoticeIsCaseSensitive) {
 TEST_F(WinsockSwitcherLinkTest, TheReplyPacketTakesEverythingUpToTheHash) {
     Link->ArmReply();
     Link->PutString("KeyStatus\r");
-    PumpUntil([this] { return !Take().empty(); }, 2000);
+    PumpUntil([this] { return !Take().empty(); });
     // An unasked message inside the reply is part of it, and a "#" in it ends the reply.
     Send("KeyStatus\r\n<POPUPMSG>a#b</POPUPMSG>");
     ASSERT_TRUE(WaitEvents(1));

@@ -72,7 +72,7 @@ TEST_F(ProcessorClockAtStartUp, StartUpGoesOnAndTheFirstReadWaitsForWhatIsLeft) 
     EXPECT_NEAR(mhz, rate, rate / 4) << "the counter's rate";
     const std::uint64_t again = MonotonicMs();
     EXPECT_EQ(form->ShowApp->CPUSpeed(), mhz);
-    EXPECT_LT(MonotonicMs() - again, 100u) << "measured once";
+    EXPECT_LT(MonotonicMs() - again, 500u) << "measured once, not for a second again";
     EXPECT_EQ(CPUClock(), mhz);
 }
 

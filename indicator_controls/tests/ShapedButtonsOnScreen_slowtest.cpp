@@ -11,6 +11,9 @@
 #include "platform/win/Sync.h"
 #include "tools/testing/RealDisplay.h"
 #include "tools/testing/SelfPeer.h"
+#ifdef VX_HAVE_XSHAPE
+#include "tools/testing/XShapeProbe.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,13 @@ TEST(ShapedButtonsOnScreen, ClicksOutsideAnOutlineReachWhatLiesBeneath) {
     const std::string at = peer.NextReport(20000);
     int x0 = 0, y0 = 0;
     ASSERT_EQ(std::sscanf(at.c_str(), "at %d %d", &x0, &y0), 2) << at;
+#ifdef VX_HAVE_XSHAPE
+    // Clicked only once the form is on the screen.
+    const xshape_probe::Connection screen(display);
+    ASSERT_TRUE(screen.Open());
+    ASSERT_TRUE(WaitUntil([&] { return screen.FindWindow("Shaped buttons") != 0; }, 20))
+        << "no form on the screen";
+#endif
 
     EXPECT_EQ(RunProcessAndWait("import", {"-display", display, "-window", "root", "shaped_buttons.png"}), 0);
     // xdotool finds the display in the environment; this process stays on the offscreen platform.

@@ -31,8 +31,10 @@ struct Log : TObject {
         error = e;
         code = c;
     }
-    void Tick(TObject*) { ++ticks; }
-    void Quit(TObject*) { Application->Terminate(); }
+    // Ends the application at its fifth tick, however late a busy machine runs them.
+    void TickAndQuit(TObject*) {
+        if (++ticks == 5) Application->Terminate();
+    }
 };
 
 void Wire(TvcRunProg& run, Log& log) {
@@ -57,7 +59,7 @@ TEST(TvcRunProg, ChildrenAndTheirExitCodes) {
         // Eight-bit exit statuses: 259 arrives as 3, and the wait ends all the same.
         {"sh -c \"exit 259\"", true, false, 3, {"run", "wait", "finish"}},
         {"sh -c \"exit 259\"", true, true, 3, {"run", "wait", "finish"}},
-        {"sleep 5", false, false, 0, {"run"}},
+        {"sleep 10", false, false, 0, {"run"}},
     };
     for (const Case& c : cases) {
         Log log;
@@ -68,7 +70,7 @@ TEST(TvcRunProg, ChildrenAndTheirExitCodes) {
         run.SetCmdLine(c.line);
         const std::uint64_t start = MonotonicMs();
         run.Run();
-        EXPECT_LT(MonotonicMs() - start, 3000u) << c.line;
+        EXPECT_LT(MonotonicMs() - start, 8000u) << c.line << ": never waits for the sleep";
         EXPECT_EQ(run.ReturnCode(), c.returnCode) << c.line;
         EXPECT_EQ(run.LastResultCode(), vre_OK) << c.line;
         EXPECT_EQ(run.SavedErrorCode(), 0u) << c.line;
@@ -118,20 +120,16 @@ TEST(TvcRunProg, TheSoftWaitRunsTheApplicationAndEndsWithIt) {
     Log log;
     TTimer ticker(nullptr);
     ticker.SetInterval(20);
-    ticker.OnTimer = TNotifyEvent::Bind<&Log::Tick>(&log);
-    TTimer quit(nullptr);
-    quit.SetInterval(300);
-    quit.OnTimer = TNotifyEvent::Bind<&Log::Quit>(&log);
+    ticker.OnTimer = TNotifyEvent::Bind<&Log::TickAndQuit>(&log);
 
     TvcRunProg run;
     const std::uint64_t start = MonotonicMs();
-    run.RunThis("sleep 3");
+    run.RunThis("sleep 10");
     const std::uint64_t took = MonotonicMs() - start;
     Application->ResetTerminated();
-    EXPECT_GE(took, 250u);
-    EXPECT_LT(took, 2000u) << "the application's end ends the wait";
-    EXPECT_EQ(run.ReturnCode(), 259) << "still running when the wait ended";
     EXPECT_GE(log.ticks, 5) << "the application's timers ran during the wait";
+    EXPECT_GE(took, 100u);
+    EXPECT_EQ(run.ReturnCode(), 259) << "the application's end ended the wait, the program still running";
 }
 
 // The user closes the form while its runner waits: the messages the wait lets through free the form

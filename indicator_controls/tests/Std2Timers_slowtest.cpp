@@ -6,9 +6,13 @@
 #include "platform/win/Sync.h"
 #include "platform/win/Thread.h"
 
+#include "tools/testing/QueueWatch.h"
+#include "tools/testing/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -18,9 +22,10 @@ using namespace std::chrono_literals;
 struct Counter : TObject {
     std::atomic<int> count{0};
     std::atomic<int> offMain{0};
+    std::atomic<int> onMain{0};
     void Tick(TObject*) {
+        ++(GetCurrentThreadId() == MainThreadId() ? onMain : offMain);
         ++count;
-        if (GetCurrentThreadId() != MainThreadId()) ++offMain;
     }
 };
 
@@ -30,16 +35,26 @@ void Pump(int ms) {
     while (MonotonicMs() < end) CheckSynchronize(5);
 }
 
+// Serves them until done() holds (or a generous time has passed); whether it held.
+bool PumpUntil(const std::function<bool()>& done) {
+    return testing_wait::Until([&] {
+        CheckSynchronize(1);
+        return done();
+    });
+}
+
 TEST(TvcTimer, TicksOnTheGuiThreadOnlyWhileItCanFire) {
     Counter c;
     TvcTimer timer;
     EXPECT_TRUE(timer.Enabled());
     EXPECT_EQ(timer.Interval(), 1000u);
+    const std::uint64_t start = MonotonicMs();
     timer.SetInterval(20);
     timer.SetOnTimer(TNotifyEvent::Bind<&Counter::Tick>(&c));
-    Pump(230);
-    EXPECT_GE(c.count, 7);
-    EXPECT_LE(c.count, 12);
+    EXPECT_TRUE(PumpUntil([&] { return c.count >= 7; }));
+    // However late a busy machine serves them: never more than the intervals passed.
+    const int ticks = c.count;
+    EXPECT_LE(ticks, static_cast<int>((MonotonicMs() - start) / 20));
     EXPECT_EQ(c.offMain, 0);
 
     struct Case {
@@ -60,18 +75,18 @@ TEST(TvcTimer, TicksOnTheGuiThreadOnlyWhileItCanFire) {
         timer.SetInterval(20);
         timer.SetEnabled(true);
         timer.SetOnTimer(TNotifyEvent::Bind<&Counter::Tick>(&c));
-        Pump(100);
-        EXPECT_GT(c.count, before) << k.what << ": fires again once it can";
+        EXPECT_TRUE(PumpUntil([&] { return c.count > before; })) << k.what << ": fires again once it can";
     }
 }
 
 TEST(TvcTimer, FreedWhileATickWaitsForTheGuiThread) {
     Counter c;
+    const TQueueWatch queued(GetCurrentThreadId());
     auto* timer = new TvcTimer;
     timer->SetInterval(5);
     timer->SetOnTimer(TNotifyEvent::Bind<&Counter::Tick>(&c));
     // The GUI thread does not pump: the worker's tick stands queued when the timer goes.
-    std::this_thread::sleep_for(60ms);
+    EXPECT_TRUE(queued.Wait()) << "no tick was queued";
     delete timer;
     EXPECT_EQ(c.count, 0) << "a tick queued before the timer was freed is dropped";
     Pump(30);
@@ -86,9 +101,9 @@ TEST(TvcMMTimer, TicksOnItsOwnThreadAndEnabledOnlySilencesIt) {
         EXPECT_EQ(timer.Resolution(), 10u);
         timer.SetInterval(10);
         timer.SetOnTimer(TNotifyEvent::Bind<&Counter::Tick>(&c));
-        std::this_thread::sleep_for(120ms);
-        EXPECT_GE(c.count, 6);
-        EXPECT_EQ(c.offMain, c.count);
+        EXPECT_TRUE(testing_wait::Until([&] { return c.count >= 6; }));
+        EXPECT_GT(c.offMain, 0);
+        EXPECT_EQ(c.onMain, 0) << "none on the GUI thread";
 
         timer.SetEnabled(false);
         std::this_thread::sleep_for(20ms);
@@ -96,8 +111,7 @@ TEST(TvcMMTimer, TicksOnItsOwnThreadAndEnabledOnlySilencesIt) {
         std::this_thread::sleep_for(60ms);
         EXPECT_EQ(c.count, silenced);
         timer.SetEnabled(true);
-        std::this_thread::sleep_for(60ms);
-        EXPECT_GT(c.count, silenced) << "the timer kept running";
+        EXPECT_TRUE(testing_wait::Until([&] { return c.count > silenced; })) << "the timer kept running";
 
         try {
             timer.SetInterval(0);

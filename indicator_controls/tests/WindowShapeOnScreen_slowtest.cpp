@@ -178,18 +178,9 @@ protected:
         x_->SetDesktopColor(kDesktop);
     }
 
-    // Waits until the condition holds (at most 10 seconds).
-    static bool Eventually(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
     unsigned long Window(const std::string& name) {
         unsigned long w = 0;
-        Eventually([&] { return (w = x_->FindWindow(name)) != 0; });
+        WaitUntil([&] { return (w = x_->FindWindow(name)) != 0; });
         return w;
     }
     TPoint Origin(unsigned long window) {
@@ -199,11 +190,11 @@ protected:
     // The screen pixel, once it has become the colour (else what it is then).
     std::uint32_t PixelBecomes(TPoint at, COLORREF color) {
         std::uint32_t now = 0;
-        Eventually([&] { return (now = x_->ScreenPixel(at.X, at.Y).value_or(0xFFFFFFFF)) == color; });
+        WaitUntil([&] { return (now = x_->ScreenPixel(at.X, at.Y).value_or(0xFFFFFFFF)) == color; });
         return now;
     }
     bool HasShape(unsigned long window, HRGN expected) {
-        const bool same = Eventually([&] {
+        const bool same = WaitUntil([&] {
             HRGN actual = BoundingShapeRgn(*x_, window);
             const bool equal = EqualRgn(actual, expected);
             DeleteObject(actual);
@@ -302,7 +293,7 @@ TEST_F(ShapeOnScreen, ShapedFormAndPanelThenTheSplash) {
 
     ASSERT_TRUE(peer.Send("remove"));
     EXPECT_EQ(peer.NextReport(), "removed");
-    EXPECT_TRUE(Eventually([&] { return x_->FindWindow("Splash") == 0; })) << "the splash stayed";
+    EXPECT_TRUE(WaitUntil([&] { return x_->FindWindow("Splash") == 0; })) << "the splash stayed";
     EXPECT_EQ(PixelBecomes(TPoint(X + W / 2, Y + H / 2), kDesktop), kDesktop);
     ASSERT_TRUE(peer.Send("quit"));
     EXPECT_EQ(peer.Wait(20000), 0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/testing/ChildEnvironment.h"
+#include "tools/testing/Wait.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -87,12 +88,7 @@ inline int RunOnDisplay(const std::string& display, const std::string& program,
 
 // Waits until the condition holds, looking every 50 ms for at most seconds; whether it held.
 inline bool WaitUntil(const std::function<bool()>& condition, int seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return testing_wait::Until(condition, std::chrono::seconds(seconds), std::chrono::milliseconds(50));
 }
 
 // Presses the left button at the screen point (x, y), moves it by (dx, dy) in two steps and lets go

@@ -6,6 +6,8 @@
 #include <X11/extensions/shape.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace xshape_probe {
@@ -15,7 +17,57 @@ Display* D(void* p) {
     return static_cast<Display*>(p);
 }
 
-unsigned long FindIn(Display* d, Window w, const std::string& name) {
+// An error on a probe's connection is noted, not fatal: a window of another program can go away
+// between two requests about it, which is no fault of the program under test. Errors on other
+// connections of the process go to the handler there was before.
+struct TTrapped {
+    int Depth = 0;
+    int Error = Success;
+};
+std::mutex trapLock;
+std::map<Display*, TTrapped> trapped;
+XErrorHandler previousHandler = nullptr;
+
+int NoteError(Display* d, XErrorEvent* e) {
+    XErrorHandler other = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(trapLock);
+        const auto it = trapped.find(d);
+        if (it != trapped.end()) {
+            if (it->second.Error == Success) it->second.Error = e->error_code;
+            return 0;
+        }
+        other = previousHandler;
+    }
+    return other ? other(d, e) : 0;
+}
+
+// For its lifetime, the connection's errors are noted. It waits for the server's answer to every
+// request made meanwhile before it ends, so that no late error reaches the default handler.
+class TErrorTrap {
+public:
+    explicit TErrorTrap(Display* d) : d_(d) {
+        const std::lock_guard<std::mutex> lock(trapLock);
+        if (trapped.empty()) previousHandler = XSetErrorHandler(NoteError);
+        ++trapped[d_].Depth;
+    }
+    ~TErrorTrap() {
+        XSync(d_, False);
+        const std::lock_guard<std::mutex> lock(trapLock);
+        if (--trapped[d_].Depth > 0) return;
+        trapped.erase(d_);
+        if (trapped.empty()) XSetErrorHandler(previousHandler);
+    }
+    TErrorTrap(const TErrorTrap&) = delete;
+    TErrorTrap& operator=(const TErrorTrap&) = delete;
+
+private:
+    Display* d_;
+};
+
+unsigned long FindIn(Display* d, Window w, const std::string& name,
+                     const std::function<void(unsigned long)>& hook) {
+    if (hook) hook(w);
     char* found = nullptr;
     if (XFetchName(d, w, &found) && found) {
         const bool same = name == found;
@@ -23,13 +75,14 @@ unsigned long FindIn(Display* d, Window w, const std::string& name) {
         XWindowAttributes a;
         if (same && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
     }
+    // A window gone meanwhile lists no children.
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
     unsigned long result = 0;
     // Topmost first.
-    for (unsigned int i = count; i-- > 0 && !result;) result = FindIn(d, children[i], name);
+    for (unsigned int i = count; i-- > 0 && !result;) result = FindIn(d, children[i], name, hook);
     if (children) XFree(children);
     return result;
 }
@@ -42,6 +95,7 @@ Connection::~Connection() {
 }
 
 bool Connection::WindowManagerRuns() const {
+    const TErrorTrap trap(D(display_));
     Display* d = D(display_);
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
@@ -57,6 +111,7 @@ bool Connection::WindowManagerRuns() const {
 }
 
 bool Connection::WindowManagerFrames(int timeoutMs) const {
+    const TErrorTrap trap(D(display_));
     Display* d = D(display_);
     const Window root = DefaultRootWindow(d);
     const Window w = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
@@ -80,6 +135,7 @@ bool Connection::WindowManagerFrames(int timeoutMs) const {
 }
 
 std::optional<std::pair<int, int>> Connection::Origin(unsigned long window) const {
+    const TErrorTrap trap(D(display_));
     Display* d = D(display_);
     int x = 0, y = 0;
     Window child = 0;
@@ -88,12 +144,14 @@ std::optional<std::pair<int, int>> Connection::Origin(unsigned long window) cons
 }
 
 std::optional<std::pair<int, int>> Connection::Size(unsigned long window) const {
+    const TErrorTrap trap(D(display_));
     XWindowAttributes a;
     if (!XGetWindowAttributes(D(display_), window, &a)) return std::nullopt;
     return std::make_pair(a.width, a.height);
 }
 
 std::vector<Rect> Connection::BoundingShape(unsigned long window) const {
+    const TErrorTrap trap(D(display_));
     int count = 0, ordering = 0;
     XRectangle* rects = XShapeGetRectangles(D(display_), window, ShapeBounding, &count, &ordering);
     std::vector<Rect> result;
@@ -104,6 +162,7 @@ std::vector<Rect> Connection::BoundingShape(unsigned long window) const {
 }
 
 std::optional<Extents> Connection::FrameExtents(unsigned long window) const {
+    const TErrorTrap trap(D(display_));
     Display* d = D(display_);
     const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", True);
     if (extents == None) return std::nullopt;
@@ -138,11 +197,13 @@ std::optional<std::pair<int, int>> Connection::MovedFrom(unsigned long window, s
 }
 
 unsigned long Connection::FindWindow(const std::string& name) const {
+    const TErrorTrap trap(D(display_));
     Display* d = D(display_);
-    return FindIn(d, DefaultRootWindow(d), name);
+    return FindIn(d, DefaultRootWindow(d), name, searchHook_);
 }
 
 std::optional<std::uint32_t> Connection::ScreenPixel(int x, int y) const {
+    const TErrorTrap trap(D(display_));
     Display* d = D(display_);
     const int screen = DefaultScreen(d);
     if (x < 0 || y < 0 || x >= DisplayWidth(d, screen) || y >= DisplayHeight(d, screen)) return std::nullopt;
@@ -156,6 +217,7 @@ std::optional<std::uint32_t> Connection::ScreenPixel(int x, int y) const {
 }
 
 void Connection::SetDesktopColor(std::uint32_t color) const {
+    const TErrorTrap trap(D(display_));
     Display* d = D(display_);
     const int screen = DefaultScreen(d);
     XColor c;

@@ -2,16 +2,19 @@
 // names (Xlib's clash with them): a window's bounding shape, where it is, whether it shows, the
 // frame the window manager put around it, a window found by its name, the colour of a screen
 // pixel, and the desktop's colour. Built into a
-// test with vx_use_x_probe (VX_HAVE_XSHAPE is defined then).
+// test with vx_use_x_probe (VX_HAVE_XSHAPE is defined then). A request about a window that is gone
+// fails (an empty answer) instead of ending the process.
 #pragma once
 
 #include "tools/testing/RealDisplay.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace xshape_probe {
@@ -50,8 +53,12 @@ public:
     std::optional<std::pair<int, int>> MovedFrom(unsigned long window, std::pair<int, int> from,
                                                  int seconds) const;
     // The first mapped and viewable window named name, searched through the whole tree (a window
-    // manager puts clients into frames of its own); 0 for none.
+    // manager puts clients into frames of its own); 0 for none. A window that goes away during the
+    // search is passed over.
     unsigned long FindWindow(const std::string& name) const;
+    // For the probe's own test: called with each window the search comes to, before it asks about
+    // it (the window's parent has just listed it).
+    void SetSearchHook(std::function<void(unsigned long window)> hook) { searchHook_ = std::move(hook); }
     // The screen's pixel as a COLORREF (0x00BBGGRR), empty outside the screen.
     std::optional<std::uint32_t> ScreenPixel(int x, int y) const;
     // Paints the root window (the desktop) in the colour, given as 0x00BBGGRR.
@@ -59,6 +66,7 @@ public:
 
 private:
     void* display_;
+    std::function<void(unsigned long)> searchHook_;
 };
 
 // Starts openbox on the display and waits until it runs (at most 15 seconds).

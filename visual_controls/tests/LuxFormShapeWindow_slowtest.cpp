@@ -9,7 +9,6 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/win/Process.h"
-#include "visual_controls/tests/support/PaintedBitmap.h"
 
 #include "tools/testing/RealDisplay.h"
 
@@ -21,7 +20,7 @@
 #endif
 
 #include <chrono>
-#include <fstream>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -72,10 +71,6 @@ TPoint WindowOrigin(const Connection& x, unsigned long w) {
     return p ? TPoint(p->first, p->second) : TPoint(-1, -1);
 }
 
-bool Xdotool(const std::string& display, const std::vector<std::string>& args) {
-    return RunOnDisplay(display, FindProgram("xdotool"), args, "form_shape_xdotool.log") == 0;
-}
-
 // Presses the left button at the screen point, moves it by (dx, dy) and lets go.
 void DragOnScreen(const std::string& display, TPoint at, int dx, int dy) {
     testing_display::DragOnScreen(display, at.X, at.Y, dx, dy, "form_shape_xdotool.log");
@@ -111,14 +106,7 @@ TEST(LuxFormShapeWindow, ShapeOnTheServerAndDragByTheBackground) {
         {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"}, "", "form_shape_window.log");
     ASSERT_GT(shown.Pid, 0);
     unsigned long window = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!window && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (!Xdotool(display, {"search", "--onlyvisible", "--name", "Shaped form"})) continue;
-        std::ifstream found("form_shape_xdotool.log");
-        std::string line;
-        if (std::getline(found, line) && !line.empty()) window = std::stoul(line);
-    }
+    WaitUntil([&] { return (window = d.FindWindow("Shaped form")) != 0; }, 20);
     ASSERT_NE(window, 0u) << "no window; see form_shape_window.log";
 
     // The ellipse the form shape builds one pixel beyond the client area; the window starts at
@@ -127,29 +115,23 @@ TEST(LuxFormShapeWindow, ShapeOnTheServerAndDragByTheBackground) {
     HRGN inside = CreateRectRgn(0, 0, kWidth + 1, kHeight + 1);
     CombineRgn(expected, expected, inside, RGN_AND);
     DeleteObject(inside);
-    bool same = false;
-    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!same && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool same = WaitUntil([&] {
         HRGN actual = BoundingShapeRgn(d, window);
-        same = EqualRgn(actual, expected);
-
+        const bool equal = EqualRgn(actual, expected);
         DeleteObject(actual);
-    }
+        return equal;
+    });
     DeleteObject(expected);
     EXPECT_TRUE(same) << "the X server's shape of the window is not the form's region";
 
-    // On the screen: the fill inside the ellipse, the desktop outside it at the corner.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // On the screen, once painted: the fill inside the ellipse, the desktop outside it at the corner.
     const TPoint origin = WindowOrigin(d, window);
+    const auto pixel = [&](int x, int y) { return d.ScreenPixel(x, y).value_or(0xFFFFFFFF); };
+    const auto fill = static_cast<std::uint32_t>(kFill);
+    EXPECT_TRUE(WaitUntil([&] { return pixel(origin.X + 60, origin.Y + kHeight / 2) == fill; }))
+        << "the fill never showed";
+    EXPECT_NE(pixel(origin.X + 2, origin.Y + 2), fill);
     RunProcessAndWait("import", {"-display", display, "-window", "root", "form_shape_window.png"});
-    if (RunProcessAndWait("import", {"-display", display, "-window", "root", "BMP3:form_shape_window.bmp"}) ==
-        0) {
-        TBitmap shot;
-        shot.LoadFromFile("form_shape_window.bmp");
-        EXPECT_EQ(PixelAt(shot, origin.X + 60, origin.Y + kHeight / 2), kFill);
-        EXPECT_NE(PixelAt(shot, origin.X + 2, origin.Y + 2), kFill);
-    }
 
     // Dragged by the background, the form follows the mouse.
     DragOnScreen(display, TPoint(origin.X + 60, origin.Y + kHeight / 2), 40, 30);

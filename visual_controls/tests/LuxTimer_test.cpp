@@ -40,7 +40,7 @@ public:
 };
 
 // Pumps the GUI thread until the condition holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
+bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (Clock::now() > end) return false;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,9 +123,15 @@ TEST(Luxutils, DividersSortNumerically) {
 }
 
 TEST(Luxutils, WaitAndPlacement) {
+    // No wait at all: the quickest of a few (a busy machine may hold up any one of them).
+    std::uint64_t quickest = UINT64_MAX;
+    for (int i = 0; i < 20; ++i) {
+        const std::uint64_t start = MonotonicMs();
+        LuxWait(0);
+        quickest = std::min(quickest, MonotonicMs() - start);
+    }
+    EXPECT_LT(quickest, 5u);
     const std::uint64_t t0 = MonotonicMs();
-    LuxWait(0);
-    EXPECT_LT(MonotonicMs() - t0, 5u);
     LuxWait(20);
     EXPECT_GT(MonotonicMs() - t0, 20u);
 

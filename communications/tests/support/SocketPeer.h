@@ -17,14 +17,14 @@ public:
     // Listens on 127.0.0.1 at a free port; the port in host order, or 0.
     unsigned short Listen();
     // Takes the next connection from the listener (closing one taken before).
-    bool Accept(int TimeoutMs = 3000);
-    bool Connect(unsigned short Port, int TimeoutMs = 3000);
+    bool Accept(int TimeoutMs = 10000);
+    bool Connect(unsigned short Port, int TimeoutMs = 10000);
 
     bool Send(const std::string& Bytes);
     // What has arrived so far, without waiting.
     std::string Take();
     // Waits, without serving messages, until Count bytes have arrived; returns what came.
-    std::string Receive(std::size_t Count, int TimeoutMs = 3000);
+    std::string Receive(std::size_t Count, int TimeoutMs = 10000);
     // True once the other side has closed (everything it sent is then in Take's reach).
     bool SawClose();
     void CloseConnection();
@@ -45,6 +45,6 @@ private:
 };
 
 // Serves the calling thread's messages (timers, socket events) until Done or the time runs out.
-bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 3000);
+bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 10000);
 // Serves messages for about Ms milliseconds.
 void PumpFor(int Ms);

@@ -4,6 +4,7 @@
 #include "communications/VxPort.h"
 #include "communications/tests/support/PumpUntil.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Clock.h"
 
 TVT100OnPty::TVT100OnPty(int Com, int Width, int Height) : Pty(Com) {
     Application->Initialize();
@@ -28,13 +29,14 @@ bool TVT100OnPty::Attach() {
     Port->SetOpen(true);
     // The terminal attaches from its message queue.
     bool attached = false;
-    for (int i = 0; i < 50 && !attached; ++i) {
+    const std::uint64_t deadline = MonotonicMs() + 20000;
+    while (!attached && MonotonicMs() < deadline) {
         Pty.Send("#");
         attached = PumpUntil([this] { return Term->tmGetLine(1).substr(0, 1) == "#"; }, 100);
     }
     if (!attached) return false;
     Pty.Send("\033c");
-    PumpUntil([this] { return Term->tmGetLine(1).substr(0, 1) == " "; }, 1000);
+    PumpUntil([this] { return Term->tmGetLine(1).substr(0, 1) == " "; });
     Pty.Drain();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,6 +41,13 @@ std::string TPty::Drain() {
     ssize_t n;
     while ((n = read(master_, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
     return got;
+}
+
+std::size_t TPty::Pending() const {
+    int toPort = 0, fromPort = 0;
+    ioctl(slave_, FIONREAD, &toPort);
+    if (master_ >= 0) ioctl(master_, FIONREAD, &fromPort);
+    return static_cast<std::size_t>(toPort) + static_cast<std::size_t>(fromPort);
 }
 
 void TPty::CloseMaster() {

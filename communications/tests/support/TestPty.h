@@ -20,6 +20,9 @@ public:
     std::string Drain();
     // Hangs up the far end.
     void CloseMaster();
+    // Bytes under way in the pair, either way: sent and not yet read by the port, or written by the
+    // port and not yet drained.
+    std::size_t Pending() const;
 
 private:
     int number_;

@@ -83,7 +83,7 @@ TEST_F(PtyPort, LargeOverlappedWriteCompletesAsTheFarEndReads) {
 
     EXPECT_GT(QueueState(h()).cbOutQue, 0u);
     const std::string got = pty.Receive(300000, 10000);
-    ASSERT_TRUE(done.Signalled(3000));
+    ASSERT_TRUE(done.Signalled(10000));
     DWORD written = 0;
     EXPECT_TRUE(GetOverlappedResult(h(), &ov, &written, 0));
     EXPECT_EQ(written, 300000u);
@@ -119,7 +119,8 @@ TEST_F(PtyPort, ImmediateReadTakesTheQueueAndTheDeviceUpToTheQueuesSize) {
     // Everything else in the device (the queue took at most 75 of the bytes sent).
     ASSERT_TRUE(WaitUntil([&] { return CommInputWaiting(h()) >= 64 + sent.size() - 75; }));
     std::string got;
-    for (int i = 0; i < 10 && got.size() < expected.size(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
         const std::string part = ReadNow(h(), 1000);
         EXPECT_LE(part.size(), 64u);
         got += part;
@@ -166,7 +167,7 @@ TEST_P(PtyReadTimeouts, EndTheReadWithWhatHasArrived) {
     ASSERT_FALSE(ReadFile(h(), buffer, 10, nullptr, &ov));
     ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
     pty.Send(c.sent);
-    ASSERT_TRUE(done.Signalled(3000));
+    ASSERT_TRUE(done.Signalled(10000));
     DWORD got = 0;
     EXPECT_TRUE(GetOverlappedResult(h(), &ov, &got, 0)) << "a time-out is a success";
     EXPECT_EQ(std::string(buffer, got), c.expected);
@@ -203,7 +204,7 @@ TEST_F(PtyPort, WaitCommEventCompletesOnReceivedData) {
     EXPECT_FALSE(signalled.Signalled(20));
 
     pty.Send("Q");
-    ASSERT_TRUE(signalled.Signalled(3000));
+    ASSERT_TRUE(signalled.Signalled(10000));
     DWORD unused = 0;
     EXPECT_TRUE(GetOverlappedResult(h(), &ov, &unused, 0));
     EXPECT_EQ(events, EV_RXCHAR);
@@ -735,8 +736,7 @@ TEST(CommOpen, OpenAndCloseLeaveNoDescriptorOrThreadBehind) {
     EXPECT_EQ(count("/proc/self/fd"), fds);
     // A joined thread can stay listed for a moment after the join returns (the warm-up's too, which
     // can make the first count one high): a leak shows as more threads than before, for good.
-    for (int i = 0; i < 200 && count("/proc/self/task") > tasks; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return count("/proc/self/task") <= tasks; });
     EXPECT_LE(count("/proc/self/task"), tasks);
 }
 

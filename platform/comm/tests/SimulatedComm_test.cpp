@@ -513,8 +513,7 @@ TEST(SimulatedComm, OpenAndCloseLeaveNoDescriptorOrThreadBehind) {
     EXPECT_EQ(count("/proc/self/fd"), fds);
     // A joined thread can stay listed for a moment after the join returns (the warm-up's too, which
     // can make the first count one high): a leak shows as more threads than before, for good.
-    for (int i = 0; i < 200 && count("/proc/self/task") > tasks; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([&] { return count("/proc/self/task") <= tasks; });
     EXPECT_LE(count("/proc/self/task"), tasks);
     EXPECT_FALSE(sim.IsOpen());
 }

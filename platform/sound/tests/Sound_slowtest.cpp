@@ -3,6 +3,8 @@
 
 #include "WaveFixture.h"
 
+#include "tools/testing/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,7 +31,8 @@ TEST(SoundTime, ALoopRepeatsUntilStoppedAndANewSoundReplacesIt) {
     const Bytes samples = Samples(800);
     const Bytes loop = Wave(1, 8000, 8, samples);
     ASSERT_TRUE(sndPlaySound(reinterpret_cast<const char*>(loop.data()), SND_MEMORY | SND_ASYNC | SND_LOOP));
-    std::this_thread::sleep_for(milliseconds(450));
+    // Two passes at least, however slowly a busy machine plays them.
+    EXPECT_TRUE(testing_wait::Until([&] { return device.Played().size() >= 2 * samples.size(); }));
     // While it plays, SND_NOSTOP refuses to interrupt it.
     EXPECT_FALSE(sndPlaySound(reinterpret_cast<const char*>(loop.data()), SND_MEMORY | SND_ASYNC | SND_NOSTOP));
     EXPECT_EQ(waveOutGetNumDevs(), 1u);

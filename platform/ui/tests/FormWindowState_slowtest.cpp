@@ -9,6 +9,9 @@
 #include <QWidget>
 
 #include "tools/testing/RealDisplay.h"
+#ifdef VX_HAVE_XSHAPE
+#include "tools/testing/XShapeProbe.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -33,27 +36,21 @@ std::string Output(const std::string& program, const std::vector<std::string>& a
     const std::string log = "form_window_state_tool.log";
     TChild child;
     child.Pid = Spawn(program, args, {"DISPLAY=" + display}, "", log);
-    for (int i = 0; i < 1000; ++i) {
-        if (::waitpid(child.Pid, nullptr, WNOHANG) == child.Pid) {
-            child.Pid = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (WaitUntil([&] { return ::waitpid(child.Pid, nullptr, WNOHANG) == child.Pid; })) child.Pid = -1;
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-// Handles events until done says so, for at most 10 s; the request runs again every 300 ms meanwhile,
+// Handles events until done says so, for at most 30 s; the request runs again every 300 ms meanwhile,
 // as the window manager may not have taken charge of the window when it is first asked.
 bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& request = {}) {
     const auto start = std::chrono::steady_clock::now();
     auto next = start;
     while (!done()) {
         const auto now = std::chrono::steady_clock::now();
-        if (now > start + std::chrono::seconds(10)) return false;
+        if (now > start + std::chrono::seconds(30)) return false;
         if (request && now >= next) {
             request();
             next = now + std::chrono::milliseconds(300);
@@ -101,7 +98,14 @@ TEST(FormWindowState, WindowManagerMinimises) {
     ASSERT_TRUE(number) << "Xvfb did not start; see form_window_state_xvfb.log";
     const std::string display = ":" + std::to_string(*number);
     TChild manager;
+#ifdef VX_HAVE_XSHAPE
+    const xshape_probe::Connection x(display);
+    ASSERT_TRUE(x.Open());
+    ASSERT_TRUE(xshape_probe::StartOpenbox(x, display, "form_window_state_openbox.log", manager))
+        << "openbox did not start; see form_window_state_openbox.log";
+#else
     manager.Pid = Spawn(openbox, {}, {"DISPLAY=" + display}, "", "form_window_state_openbox.log");
+#endif
 
     const std::string log = "form_window_state_child.log";
     TChild child;
@@ -109,12 +113,7 @@ TEST(FormWindowState, WindowManagerMinimises) {
         Spawn("/proc/self/exe", {"--gtest_filter=FormWindowState.MinimisedByTheWindowManager"},
               {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", std::string(ChildVariable) + "=1"}, "", log);
     int status = -1;
-    for (int i = 0; i < 3000 && child.Pid > 0; ++i) {
-        if (::waitpid(child.Pid, &status, WNOHANG) == child.Pid)
-            child.Pid = -1;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (WaitUntil([&] { return ::waitpid(child.Pid, &status, WNOHANG) == child.Pid; }, 90)) child.Pid = -1;
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();

@@ -10,6 +10,7 @@
 #include "platform/win/Messages.h"
 #include "platform/winsock/tests/support/BsdPeer.h"
 #include "tools/testing/LoopbackPeers.h"
+#include "tools/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ struct TSocketLog : TObject {
 };
 
 // Pumps the thread's messages until the condition holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
+bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
     const std::uint64_t end = MonotonicMs() + static_cast<std::uint64_t>(ms);
     while (!done() && MonotonicMs() < end) {
         WaitMessageTimeout(10);
@@ -330,15 +331,18 @@ TEST_F(ClientSocketTest, AWriteToAPeerThatIsGoneFails) {
         peer_ = -1;
         int result = 0;
         bool raised = false;
-        for (int i = 0; i < 50 && !log_.Has("disconnect") && client_.Socket()->Connected(); ++i) {
-            try {
-                result = client_.Socket()->SendText("_SC \"abc\"\r");
-            } catch (const ESocketError& e) {
-                raised = true;
-                EXPECT_NE(e.ErrorCode, 0);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        testing_wait::Until(
+            [&] {
+                if (log_.Has("disconnect") || !client_.Socket()->Connected()) return true;
+                try {
+                    result = client_.Socket()->SendText("_SC \"abc\"\r");
+                } catch (const ESocketError& e) {
+                    raised = true;
+                    EXPECT_NE(e.ErrorCode, 0);
+                }
+                return false;
+            },
+            testing_wait::kGenerous, std::chrono::milliseconds(10));
         bool sawSendError = false;
         for (const auto& e : log_.Events) sawSendError = sawSendError || e.rfind("error eeSend ", 0) == 0;
         EXPECT_TRUE(sawSendError) << log_.Joined();

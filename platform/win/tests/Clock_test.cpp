@@ -3,6 +3,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
 #include "platform/win/tests/support/WinTestSupport.h"
+#include "tools/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -62,17 +63,22 @@ TEST_F(Clock, OffsetShiftsEveryReading) {
 }
 
 TEST_F(Clock, ThirtyTwoBitCountWrapsWhileSixtyFourBitCountGoesOn) {
-    SitBelowWrap(20);
-    const DWORD before = GetTickCount();
-    const std::uint64_t before64 = GetTickCount64();
-    EXPECT_GT(before, 0xFFFFFF00u);
-    Sleep(40);
+    // Read below the wrap (again, should a busy machine have let it pass meanwhile).
+    DWORD before = 0;
+    std::uint64_t before64 = 0;
+    ASSERT_TRUE(testing_wait::Until([&] {
+        SitBelowWrap(50);
+        before = GetTickCount();
+        before64 = GetTickCount64();
+        return before > 0xFFFFFF00u;
+    }));
+    ASSERT_TRUE(testing_wait::Until([&] { return GetTickCount() < before; })) << "the count wraps";
     const DWORD after = GetTickCount();
     const std::uint64_t after64 = GetTickCount64();
     EXPECT_LT(after, 1000u);
     EXPECT_GE(after64, std::uint64_t{1} << 32);
     // Unsigned 32-bit differences still give the elapsed time across the wrap.
-    EXPECT_GE(static_cast<DWORD>(after - before), 40u);
+    EXPECT_GE(static_cast<DWORD>(after - before), static_cast<DWORD>(0 - before));
     EXPECT_LE(static_cast<DWORD>(after - before), after64 - before64);
 }
 

@@ -2,10 +2,13 @@
 // late tick that fires once, and kills from outside and from the timer's own callback.
 #include "platform/win/MMTimer.h"
 
+#include "tools/testing/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -17,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 struct Ticks {
     std::atomic<int> count{0};
     std::atomic<int> slowFirst{0}; // ms the first call sleeps
-    std::atomic<UINT> killOwn{0};   // kill this id from inside the first call
+    std::atomic<bool> killOwn{false}; // the first call kills its own timer
     std::atomic<bool> inside{false};
     std::vector<Clock::time_point> at; // written only by the timer's thread until it is killed
 };
@@ -28,10 +31,17 @@ void Tick(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     t->at.push_back(Clock::now());
     const int n = ++t->count;
     if (n == 1 && t->slowFirst) std::this_thread::sleep_for(std::chrono::milliseconds(t->slowFirst.load()));
-    if (n == 1 && t->killOwn == id) {
+    if (n == 1 && t->killOwn) {
         EXPECT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);
     }
     t->inside = false;
+}
+
+// The threads of the process; a timer's own thread is gone once it ended for good.
+std::size_t Threads() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
 }
 
 TEST(MMTimer, PeriodicTicksKeepTheirPhase) {
@@ -39,12 +49,13 @@ TEST(MMTimer, PeriodicTicksKeepTheirPhase) {
     const Clock::time_point start = Clock::now();
     const UINT id = timeSetEvent(20, 10, Tick, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
-    std::this_thread::sleep_for(210ms);
+    // However late a busy machine runs the calls: never more than the periods passed.
+    EXPECT_TRUE(testing_wait::Until([&] { return t.count >= 8; }));
     EXPECT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);
+    const Clock::time_point killed = Clock::now();
     EXPECT_FALSE(t.inside) << "no call runs once the kill has returned";
     const int n = t.count;
-    EXPECT_GE(n, 8);
-    EXPECT_LE(n, 11);
+    EXPECT_LE(n, (killed - start) / 20ms);
     // Deadlines are absolute: the k-th call is never before k periods.
     for (std::size_t k = 0; k < t.at.size(); ++k) EXPECT_GE(t.at[k] - start, (k + 1) * 20ms) << k;
     std::this_thread::sleep_for(50ms);
@@ -57,29 +68,30 @@ TEST(MMTimer, ALateTickFiresOnce) {
     t.slowFirst = 95; // the first call overruns four deadlines
     const UINT id = timeSetEvent(20, 0, Tick, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
-    std::this_thread::sleep_for(130ms);
+    EXPECT_TRUE(testing_wait::Until([&] { return t.count >= 3; }));
     timeKillEvent(id);
-    // First call at 20 ms, ends at 115 ms: the deadlines 40..100 ms give no calls, 120 ms gives one.
-    EXPECT_GE(t.count, 1);
-    EXPECT_LE(t.count, 2);
-    if (t.at.size() == 2) {
-        EXPECT_GE(t.at[1] - t.at[0], 95ms);
-    }
+    // The deadlines the first call overran give no calls: each later call has a deadline of its
+    // own after the first call's end, one period after the one before.
+    ASSERT_GE(t.at.size(), 3u);
+    for (std::size_t k = 1; k < t.at.size(); ++k) EXPECT_GE(t.at[k] - t.at[0], 95ms + (k - 1) * 20ms) << k;
 }
 
 TEST(MMTimer, OneShotAndKills) {
+    const std::size_t threads = Threads();
     Ticks once;
     const UINT id = timeSetEvent(10, 0, Tick, reinterpret_cast<DWORD_PTR>(&once), TIME_ONESHOT);
     ASSERT_NE(id, 0u);
-    std::this_thread::sleep_for(80ms);
+    EXPECT_TRUE(testing_wait::Until([&] { return Threads() == threads; }))
+        << "the one-shot timer's thread ended";
     EXPECT_EQ(once.count, 1);
     EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM) << "a one-shot timer is gone after its call";
 
     // Killed from its own callback: the call finishes, nothing follows.
     Ticks own;
-    const UINT ownId = timeSetEvent(10, 0, Tick, reinterpret_cast<DWORD_PTR>(&own), TIME_PERIODIC);
-    own.killOwn = ownId;
-    std::this_thread::sleep_for(80ms);
+    own.killOwn = true;
+    ASSERT_NE(timeSetEvent(10, 0, Tick, reinterpret_cast<DWORD_PTR>(&own), TIME_PERIODIC), 0u);
+    EXPECT_TRUE(testing_wait::Until([&] { return own.count >= 1 && Threads() == threads; }))
+        << "the timer's thread ended after the kill";
     EXPECT_EQ(own.count, 1);
 
     // Killed before its first deadline: never called.

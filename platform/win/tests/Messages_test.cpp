@@ -1,6 +1,7 @@
 #include "platform/win/Messages.h"
 
 #include "platform/win/tests/support/WinTestSupport.h"
+#include "tools/testing/QueueWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -421,8 +422,9 @@ TEST_F(Messages, WorkerThreadQueueAndWindowsEndWithTheThread) {
         release.Wait();
     });
     ASSERT_TRUE(created.Wait());
+    const TQueueWatch queued(workerId);
     std::thread sender([&] { sendResult = SendMessage(workerWindow, WM_USER, 0, 0); });
-    Sleep(20);
+    EXPECT_TRUE(queued.Wait()) << "the send is pending";
     EXPECT_EQ(GetWindowThreadProcessId(workerWindow, nullptr), workerId);
     release.Set();
     worker.join();
@@ -485,8 +487,9 @@ TEST_F(Messages, SendThatStartedIsWaitedOut) {
     Event created;
     std::atomic<bool> stop{false};
     std::thread worker([&] {
+        // Runs on past the sender's time-out however late a busy machine starts it.
         target = CreateMessageWindow("slow", [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-            Sleep(60);
+            Sleep(1100);
             finished = true;
             return 1234;
         });
@@ -496,7 +499,7 @@ TEST_F(Messages, SendThatStartedIsWaitedOut) {
     });
     ASSERT_TRUE(created.Wait());
     DWORD result = 0;
-    EXPECT_NE(SendMessageTimeout(target, WM_USER, 0, 0, SMTO_BLOCK, 10, &result), 0);
+    EXPECT_NE(SendMessageTimeout(target, WM_USER, 0, 0, SMTO_BLOCK, 1000, &result), 0);
     EXPECT_TRUE(finished);
     EXPECT_EQ(result, 1234u);
     stop = true;
@@ -577,9 +580,11 @@ TEST_F(Messages, BlockingSenderServesNothingWhileItWaits) {
     std::atomic<LRESULT> innerOk{-1};
     std::atomic<DWORD> innerError{0};
     std::thread worker([&] {
-        theirs = CreateMessageWindow("peer", [&](HWND, UINT, WPARAM w, LPARAM) -> LRESULT {
+        // Sends back with the flags in wParam and the time-out in lParam.
+        theirs = CreateMessageWindow("peer", [&](HWND, UINT, WPARAM w, LPARAM l) -> LRESULT {
             DWORD r = 0;
-            innerOk = SendMessageTimeout(mine.handle, WM_USER, 0, 0, static_cast<UINT>(w), 500, &r);
+            innerOk = SendMessageTimeout(mine.handle, WM_USER, 0, 0, static_cast<UINT>(w),
+                                         static_cast<UINT>(l), &r);
             innerError = GetLastError();
             return 1;
         });
@@ -590,13 +595,13 @@ TEST_F(Messages, BlockingSenderServesNothingWhileItWaits) {
     ASSERT_TRUE(created.Wait());
     DWORD r = 0;
     // The main thread blocks: the worker's send back times out, never having run.
-    EXPECT_NE(SendMessageTimeout(theirs, WM_USER, SMTO_BLOCK, 0, SMTO_BLOCK, 2000, &r), 0);
+    EXPECT_NE(SendMessageTimeout(theirs, WM_USER, SMTO_BLOCK, 200, SMTO_BLOCK, 60000, &r), 0);
     EXPECT_EQ(innerOk, 0);
     EXPECT_EQ(innerError, ERROR_TIMEOUT);
     EXPECT_TRUE(ProcessMessages());
     EXPECT_EQ(mainHandled, 0);
     // Without SMTO_BLOCK the main thread serves it.
-    EXPECT_NE(SendMessageTimeout(theirs, WM_USER, SMTO_NORMAL, 0, SMTO_NORMAL, 2000, &r), 0);
+    EXPECT_NE(SendMessageTimeout(theirs, WM_USER, SMTO_NORMAL, 10000, SMTO_NORMAL, 60000, &r), 0);
     EXPECT_NE(innerOk, 0);
     EXPECT_EQ(mainHandled, 1);
     stop = true;
@@ -620,15 +625,16 @@ TEST_F(Messages, DestroyingAWindowFailsItsPendingSendsAtOnce) {
     std::atomic<LRESULT> result{-1};
     std::atomic<DWORD> error{0};
     Event sent;
+    const TQueueWatch queued(GetWindowThreadProcessId(target, nullptr));
     std::thread sender([&] {
         DWORD r = 0;
         result = SendMessageTimeout(target, WM_USER, 0, 0, SMTO_BLOCK, 60000, &r);
         error = GetLastError();
         sent.Set();
     });
-    Sleep(20);
+    EXPECT_TRUE(queued.Wait()) << "the send is pending";
     ASSERT_TRUE(DestroyWindow(target)); // from a third thread
-    EXPECT_TRUE(sent.Wait(1000));
+    EXPECT_TRUE(sent.Wait()) << "long before the send's own time-out";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
     release.Set();
@@ -673,7 +679,7 @@ TEST_F(Messages, WaitMessageTimeoutWakesForAPostFromAnotherThread) {
         Sleep(10);
         PostMessage(window.handle, WM_USER, 0, 0);
     });
-    EXPECT_TRUE(WaitMessageTimeout(2000));
+    EXPECT_TRUE(WaitMessageTimeout(10000));
     poster.join();
     MSG msg;
     EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));

@@ -33,12 +33,12 @@ TEST(Events, AutoResetReleasesOneWaiterPerSet) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
-            if (WaitForSingleObject(e.handle, 5000) == WAIT_OBJECT_0) ++released;
+            if (WaitForSingleObject(e.handle, 30000) == WAIT_OBJECT_0) ++released;
         });
     for (int expected = 1; expected <= 3; ++expected) {
         e.Set();
-        for (int i = 0; i < 2000 && released < expected; ++i) Sleep(1);
-        Sleep(5);
+        testing_wait::Until([&] { return released >= expected; });
+        Sleep(5); // a second waiter released by the same set would show by now
         EXPECT_EQ(released, expected);
     }
     for (auto& t : waiters) t.join();
@@ -51,12 +51,12 @@ TEST(Events, PulseReleasesWaitersAndLeavesTheEventClear) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 2; ++i)
         waiters.emplace_back([&] {
-            if (WaitForSingleObject(manual.handle, 5000) == WAIT_OBJECT_0) ++released;
+            if (WaitForSingleObject(manual.handle, 30000) == WAIT_OBJECT_0) ++released;
         });
-    for (int i = 0; i < 2000 && released < 2; ++i) {
+    testing_wait::Until([&] {
         PulseEvent(manual.handle);
-        Sleep(1);
-    }
+        return released == 2;
+    });
     for (auto& t : waiters) t.join();
     EXPECT_EQ(released, 2);
     EXPECT_EQ(WaitForSingleObject(manual.handle, 0), WAIT_TIMEOUT);
@@ -84,7 +84,7 @@ TEST(Events, WaitAnyWakesWhenAnotherThreadSignals) {
         Sleep(10);
         b.Set();
     });
-    EXPECT_EQ(WaitForMultipleObjects(2, handles, false, 2000), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, false, 10000), WAIT_OBJECT_0 + 1);
     setter.join();
     EXPECT_EQ(WaitForSingleObject(b.handle, 0), WAIT_TIMEOUT);
 }
@@ -101,7 +101,7 @@ TEST(Events, WaitAllTakesAllOrNone) {
         Sleep(10);
         b.Set();
     });
-    EXPECT_EQ(WaitForMultipleObjects(2, handles, true, 2000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, true, 10000), WAIT_OBJECT_0);
     setter.join();
     // Both auto-reset events were consumed together.
     EXPECT_EQ(WaitForSingleObject(a.handle, 0), WAIT_TIMEOUT);
@@ -116,7 +116,7 @@ TEST(Events, WaitAllDoesNotStealFromAnyWaiterWhenIncomplete) {
     Sleep(10);
     a.Set();
     // The waiter for all of them must leave a alone while b is clear.
-    EXPECT_EQ(WaitForSingleObject(a.handle, 1000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(a.handle, 10000), WAIT_OBJECT_0);
     all.join();
     EXPECT_EQ(allResult, WAIT_TIMEOUT);
 }
@@ -164,7 +164,7 @@ TEST(MsgWait, ReturnsForAnObjectOrForInput) {
         Sleep(10);
         PostThreadMessage(self, WM_USER, 1, 2);
     });
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e.handle, false, 2000, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e.handle, false, 10000, 0), WAIT_OBJECT_0 + 1);
     poster.join();
     // It does not take the message.
     MSG msg;

@@ -193,7 +193,7 @@ TEST(TThread, HandleCanBeWaitedOnWithOtherObjects) {
     EXPECT_EQ(WaitForMultipleObjects(2, handles, false, 10), WAIT_TIMEOUT);
     go.Set();
     HANDLE threadOnly = t.Handle();
-    EXPECT_EQ(WaitForSingleObject(threadOnly, 2000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(threadOnly, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForMultipleObjects(2, handles, true, 0), WAIT_OBJECT_0);
     EXPECT_FALSE(SetEvent(threadOnly)); // not an event
 }

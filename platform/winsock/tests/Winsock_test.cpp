@@ -3,6 +3,7 @@
 #include "platform/winsock/WsSockets.h"
 #include "platform/winsock/tests/support/BsdPeer.h"
 #include "platform/winsock/tests/support/WsTestSupport.h"
+#include "tools/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -203,10 +204,7 @@ TEST_F(WinsockSockets, NonBlockingCallsAnswerWouldBlock) {
 
     int pfd = peer::Connect(port);
     SOCKET conn = INVALID_SOCKET;
-    for (int i = 0; i < 200 && conn == INVALID_SOCKET; ++i) {
-        conn = accept(server, nullptr, nullptr);
-        if (conn == INVALID_SOCKET) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testing_wait::Until([&] { return (conn = accept(server, nullptr, nullptr)) != INVALID_SOCKET; });
     ASSERT_NE(conn, INVALID_SOCKET);
     char c;
     EXPECT_EQ(recv(conn, &c, 1, 0), SOCKET_ERROR);
@@ -227,10 +225,7 @@ TEST_F(WinsockSockets, SendToAPeerThatLeftFailsWithoutKillingTheProcess) {
     // The first sends may still be taken; once the peer's reset is back, the next would raise
     // SIGPIPE had it not been suppressed.
     int result = 0;
-    for (int i = 0; i < 200 && result != SOCKET_ERROR; ++i) {
-        result = send(s, "data", 4, 0);
-        if (result != SOCKET_ERROR) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testing_wait::Until([&] { return (result = send(s, "data", 4, 0)) == SOCKET_ERROR; });
     ASSERT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
     closesocket(s);
@@ -366,10 +361,8 @@ TEST_F(WinsockSockets, IoctlCountsWaitingBytes) {
     int pfd = peer::Accept(lfd, 2000);
     peer::SendAll(pfd, "twelve bytes");
     DWORD n = 0;
-    for (int i = 0; i < 200 && n < 12; ++i) {
-        ASSERT_EQ(ioctlsocket(s, FIONREAD, &n), 0);
-        if (n < 12) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testing_wait::Until([&] { return ioctlsocket(s, FIONREAD, &n) != 0 || n >= 12; });
+    ASSERT_EQ(ioctlsocket(s, FIONREAD, &n), 0);
     EXPECT_EQ(n, 12u);
     EXPECT_EQ(ioctlsocket(s, 0x12345, &n), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);

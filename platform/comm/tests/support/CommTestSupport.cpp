@@ -2,6 +2,8 @@
 
 #include "platform/win/Sync.h"
 
+#include "tools/testing/Wait.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,12 +14,7 @@
 #include <unistd.h>
 
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() >= deadline) return cond();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testing_wait::Until(cond, std::chrono::milliseconds(timeoutMs));
 }
 
 TPtyPair::TPtyPair(int number) : number_(number) {

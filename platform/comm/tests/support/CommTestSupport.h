@@ -8,7 +8,7 @@
 #include <string>
 
 // Polls cond until it holds or the time is up; true when it held.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 3000);
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
 
 // A pseudo-terminal pair whose slave is what COM `number` opens (through VEXO_COMn). The test keeps
 // the master, which plays the far end of the line.
@@ -26,7 +26,7 @@ public:
 
     void Send(const std::string& bytes);
     // Reads until count bytes have come or the time is up.
-    std::string Receive(size_t count, int timeoutMs = 3000);
+    std::string Receive(size_t count, int timeoutMs = 10000);
     // What is there now, without waiting.
     std::string Drain();
     void CloseMaster();

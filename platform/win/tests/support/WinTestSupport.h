@@ -5,6 +5,8 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
 
+#include "tools/testing/Wait.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -61,15 +63,12 @@ inline void DiscardMessages() {
     }
 }
 
-// Pumps the calling thread until done() or about two seconds have passed.
+// Pumps the calling thread until done() or a generous time has passed.
 inline bool PumpUntil(const std::function<bool()>& done) {
-    const std::uint64_t limit = MonotonicMs() + 2000;
-    while (!done()) {
-        if (MonotonicMs() > limit) return false;
-        WaitMessageTimeout(5);
+    return testing_wait::Until([&] {
         ProcessMessages();
-    }
-    return true;
+        return done();
+    });
 }
 
 // An event closed with its scope.
@@ -81,6 +80,8 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
     void Set() { SetEvent(handle); }
-    bool Wait(DWORD ms = 2000) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
+    bool Wait(DWORD ms = testing_wait::kGenerous.count()) {
+        return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0;
+    }
     HANDLE handle;
 };

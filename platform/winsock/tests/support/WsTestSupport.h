@@ -36,7 +36,7 @@ public:
 
     HWND Window() const { return wnd_; }
     // Pumps the thread's messages until done() holds or timeoutMs has passed; returns done().
-    bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+    bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
     // Pumps for ms milliseconds.
     void Pump(int ms);
     // Removes whatever is queued for this thread without recording it.
@@ -46,7 +46,7 @@ public:
     // Index of the first such event in the record, or -1.
     int IndexOf(SOCKET s, WORD event) const;
     int CountFor(SOCKET s) const;
-    bool WaitFor(SOCKET s, WORD event, int timeoutMs = 5000) {
+    bool WaitFor(SOCKET s, WORD event, int timeoutMs = 10000) {
         return WaitUntil([&] { return Count(s, event) > 0; }, timeoutMs);
     }
 
