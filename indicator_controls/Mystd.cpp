@@ -343,9 +343,7 @@ std::string TvCalc::CalcLine() const {
     return line_.substr(0, line_.size() - 1);
 }
 
-void TvCalc::SetCalcLine(const std::string& Value) {
-    line_ = Value.empty() ? std::string("0") : Value.substr(0, kLongestLine);
-    line_ += '\r';
+long double TvCalc::Evaluate() {
     CalcResult_ = TvcOK;
     pos_ = 1;
     long double value = 0;
@@ -355,6 +353,14 @@ void TvCalc::SetCalcLine(const std::string& Value) {
         CalcResult_ = TvcOverFlow;
     }
     WhereIsLastError_ = static_cast<std::uint8_t>(pos_);
+    return value;
+}
+
+void TvCalc::SetCalcLine(const std::string& Value) {
+    line_ = Value.empty() ? std::string("0") : Value.substr(0, kLongestLine);
+    line_ += '\r';
+    if (ComponentState().Contains(TComponentStateItem::csLoading)) return;
+    const long double value = Evaluate();
     if (PushResult_) {
         for (int i = 8; i > 0; --i) Registers_[i] = Registers_[i - 1];
         Registers_[0] = value;
@@ -362,6 +368,11 @@ void TvCalc::SetCalcLine(const std::string& Value) {
     Number_ = value;
     if (CalcResult_ != TvcOK && OnError) OnError(this, CalcLine(), WhereIsLastError_);
     if (CalcResult_ == TvcOK && OnOK) OnOK(this);
+}
+
+void TvCalc::Loaded() {
+    TComponent::Loaded();
+    Number_ = Evaluate();
 }
 
 // The scan never moves past the CR that ends the line, so the position always fits its byte.

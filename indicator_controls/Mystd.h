@@ -302,7 +302,9 @@ class TvCalc : public TComponent {
 public:
     explicit TvCalc(TComponent* AOwner = nullptr);
 
-    // Writing evaluates; reading gives the line without its ending.
+    // Writing evaluates; reading gives the line without its ending. While a form is read the line
+    // is only kept: it is evaluated once everything is read, and its result is not pushed then
+    // (the registers read are those the result was pushed into).
     std::string CalcLine() const;
     void SetCalcLine(const std::string& Value);
 
@@ -372,7 +374,13 @@ private:
     bool WholePart(long double X, long double& T);
     void Fail(TvCalcResult Code);
     std::string Render(long double Value);
+    // The line's value; sets CalcResult and WhereIsLastError.
+    long double Evaluate();
 
+protected:
+    void Loaded() override;
+
+private:
     TvCalcResult CalcResult_ = TvcOK;
     bool PushResult_ = true;
     std::string line_ = "0\r";

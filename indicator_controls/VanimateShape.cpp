@@ -141,10 +141,12 @@ void PublishVanimateShape() {
          })
         own.push_back(std::move(p));
     // The shape is read after the key, and the plus and the minus set their own.
-    PublishProperties<S, TComponent>(InOrder<S>(
+    std::vector<TPropInfo> rows = InOrder<S>(
         std::move(own), "Left Top Anchors DragCursor DragMode Transparent AcceleratorKey Shape "
                         "HighLightColor ShadowColor OnPaint OnGetRegion OnOwnerDraw Color ParentColor Height "
                         "Width Enabled ParentShowHint ShowHint Visible OnClick OnMouseDown OnMouseMove "
-                        "OnMouseUp OnDragDrop OnDragOver OnEndDrag OnMouseEnter OnMouseLeave"));
+                        "OnMouseUp OnDragDrop OnDragOver OnEndDrag OnMouseEnter OnMouseLeave");
+    // The button is made with the face colour: ParentColor set again is written.
+    PublishProperties<S, TComponent>(WrittenAtDefault(std::move(rows), "ParentColor"));
     RegisterClass<TvShapeBtn>();
 }
