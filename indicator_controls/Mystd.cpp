@@ -1257,13 +1257,23 @@ std::string TvcTrayMeter::TipText() const {
     return hintText_;
 }
 
+bool TvcTrayMeter::Reading() const {
+    return ComponentState().Contains(TComponentStateItem::csLoading);
+}
+
+// While a form is read, Min, Max and Value are kept as read: they are put in order once all three
+// are (Loaded), whichever the stream holds first.
 void TvcTrayMeter::SetValue(std::int32_t Value) {
     if (Value == value_) return;
-    value_ = std::clamp(Value, min_, max_);
+    value_ = Reading() ? Value : std::clamp(Value, min_, max_);
     BuildIcon();
 }
 
 void TvcTrayMeter::SetMax(std::int32_t Value) {
+    if (Reading()) {
+        max_ = Value;
+        return;
+    }
     max_ = Value > min_ ? Value : min_ + 1;
     value_ = std::clamp(value_, min_, max_);
     BuildIcon();
@@ -1271,8 +1281,13 @@ void TvcTrayMeter::SetMax(std::int32_t Value) {
 
 void TvcTrayMeter::SetMin(std::int32_t Value) {
     // Max must stay above it.
-    min_ = std::min(Value, INT32_MAX - 1);
+    min_ = Reading() ? Value : std::min(Value, INT32_MAX - 1);
     SetMax(max_);
+}
+
+void TvcTrayMeter::Loaded() {
+    TvCustomTrayIcon::Loaded();
+    SetMin(min_);
 }
 
 std::uint8_t TvcTrayMeter::Percent() const {
@@ -1335,6 +1350,8 @@ void TvcTrayMeter::SetToolTipStyle(TvcTrayHintStyle Value) {
 }
 
 void TvcTrayMeter::BuildIcon() {
+    // Min, Max and Value may be out of order until the form is read.
+    if (Reading()) return;
     TBitmap mask;
     mask.SetPixelFormat(pf1bit);
     mask.SetSize(16, 16);

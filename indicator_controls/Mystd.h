@@ -515,7 +515,7 @@ enum TvcTrayHintStyle : std::uint8_t { thsPctBar, thsTotalBar, thsTotPct, thsPct
 // in Direction, optional stripes across it (UseLed), the percentage written over it (UsePctOnBar)
 // and a frame. Its tool tip is ToolTip used as a format for the level (ToolTipStyle), through the
 // run time's Format, so a tool tip that does not fit its numbers is not an error: the text stays as
-// it was. Min < Max and Min <= Value <= Max always.
+// it was. Min < Max and Min <= Value <= Max always (a form being read puts them in order once read).
 class TvcTrayMeter : public TvCustomTrayIcon {
 public:
     explicit TvcTrayMeter(TComponent* AOwner);
@@ -559,8 +559,10 @@ public:
 protected:
     std::string TipText() const override;
     void ToolTipChanged() override { BuildIcon(); }
+    void Loaded() override;
 
 private:
+    bool Reading() const;
     void BuildIcon();
 
     std::int32_t min_ = 0;

@@ -29,7 +29,9 @@ TvShapeBtn::TvShapeBtn(TComponent* AOwner) : TvPushButton(AOwner, ShapeBtnRules)
 void TvShapeBtn::SetShape(sbType Value) {
     if (Value == shape_) return;
     shape_ = Value;
-    accel_ = Value == sbPlus ? "&+" : Value == sbMinus ? "&-" : "";
+    // While a form is read the stream holds the accelerator too, whichever it holds first.
+    if (!ComponentState().Contains(TComponentStateItem::csLoading))
+        accel_ = Value == sbPlus ? "&+" : Value == sbMinus ? "&-" : "";
     ForgetGivenRegion();
     UpdateRegion();
     Invalidate();

@@ -626,7 +626,8 @@ const std::vector<ClassEntry>& Table() {
         {"TvTrayIcon", "", TrayRows(true), ""},
         {"TvcTrayMeter", "",
          Join({TrayRows(false),
-               {Int("Min", 0, Ord(5)), Int("Max", 100, Ord(50)), Int("Value", 0, Ord(20)),
+               // Beyond the default range: the value is clamped to the range it is read with.
+               {Int("Min", 0, Ord(150)), Int("Max", 100, Ord(300)), Int("Value", 0, Ord(200)),
                 Enum("ToolTipStyle", thsPctBar, Ord(thsTotPct)), Int("Color", clBtnFace, Ord(0x202020)),
                 Int("FrameColor", 0, Ord(0x0000FF)), Int("PctColor", 0, Ord(0xFFFFFF)),
                 Int("BarFillColor", 0x00FF00, Ord(0xFF0000)), Info("Percent", TTypeKind::tkInteger),
@@ -683,8 +684,9 @@ const std::vector<ClassEntry>& Table() {
         {"TvMinMax", "",
          {Enum("ShowOnStatusBar", false, Ord(true)), Enum("AutoTaskBarAjust", false, Ord(true)),
           Enum("UseDefaultSize", false, Ord(true)), Event("OnSizeChange"), Int("MaxLeft", 0, Ord(3)),
-          Int("MaxTop", 0, Ord(4)), Int("MaxWidth", 600, Ord(700)), Int("MaxDragWidth", 600, Ord(800)),
-          Int("MaxHeight", 400, Ord(500)), Int("MaxDragHeight", 400, Ord(550)), Int("MinDragWidth", 0, Ord(100)),
+          // Below the defaults: each limit is raised to the others it is read with.
+          Int("MaxTop", 0, Ord(4)), Int("MaxWidth", 600, Ord(300)), Int("MaxDragWidth", 600, Ord(400)),
+          Int("MaxHeight", 400, Ord(200)), Int("MaxDragHeight", 400, Ord(250)), Int("MinDragWidth", 0, Ord(100)),
           Int("MinDragHeight", 0, Ord(80))},
          ""},
         {"TvCompCanvas", "", {Obj("ControlComponent", Ref("Edit1"))}, ""},
@@ -1565,6 +1567,36 @@ TEST(PublishedCalculator, ComesBackAsWrittenWhateverTheOrder) {
         EXPECT_EQ(read->RegisterNum(1), 0);
         EXPECT_EQ(read->RegisterNum(2), 2.0L / 3);
         for (int i = 3; i <= 9; ++i) EXPECT_EQ(read->RegisterNum(i), 0) << i;
+    }
+}
+
+// What one setter sets for another (a shape its accelerator, a transparent colour AutoBackColor)
+// comes back as it was left, whichever the reader gets first.
+TEST(PublishedSetters, WhatOneSetsForAnotherComesBackAsItWasLeft) {
+    // Each class with its values, set in this order.
+    const struct {
+        const char* Class;
+        std::vector<std::pair<std::string, std::int64_t>> Values;
+    } cases[] = {
+        {"TvShapeBtn", {{"Shape", sbUpTriangle}, {"AcceleratorKey", 'k'}}},
+        {"TvBitmap", {{"TransparentColor", 0x00FF00}, {"AutoBackColor", 1}}},
+        {"TvBitColBtn", {{"TransparentColor", 0x00FF00}, {"AutoBackColor", 1}}},
+        {"TvSplashForm", {{"TransparentColor", 0x00FF00}, {"AutoBackColor", 1}}},
+    };
+    for (const auto& c : cases) {
+        for (const Order how : {Order::AsWritten, Order::Reversed}) {
+            SCOPED_TRACE(std::string(c.Class) + (how == Order::AsWritten ? ", as written" : ", reversed"));
+            Scene scene(c.Class);
+            for (const auto& [name, value] : c.Values)
+                GetPropInfo(scene.component, name)->SetOrd(scene.component, value);
+            auto back = ReadRoot(InOrder(WriteRoot(scene.root.get()), how));
+            TComponent* read = back->FindComponent("Sample1");
+            ASSERT_NE(read, nullptr);
+            for (const auto& [name, value] : c.Values) {
+                EXPECT_EQ(GetPropInfo(scene.component, name)->GetOrd(scene.component), value) << name;
+                EXPECT_EQ(GetPropInfo(read, name)->GetOrd(read), value) << name;
+            }
+        }
     }
 }
 
