@@ -72,9 +72,9 @@ struct TPropInfo {
     std::type_index MethodSignature = std::type_index(typeid(void));
     // The declared default of an ordinal property; none means the value is always stored.
     std::optional<std::int64_t> Default;
-    // The class's constructor gives the property another value than its declared default (or, for a
-    // string, than empty): the value is then written at its default too, or it would read back as
-    // the constructor's.
+    // A new object holds another value than the declared default (or, for a string, than empty):
+    // its constructor's, or, once placed, its parent's. The value is then written at its default
+    // too, or it would read back as the new object's.
     bool WriteDefault = false;
     // Empty: always stored.
     std::function<bool(const TObject*)> Stored;
