@@ -38,7 +38,8 @@ public:
     TColor TransparentColor() const { return transparentColor_; }
     void SetTransparentColor(TColor Value) {
         transparentColor_ = Value;
-        autoBackColor_ = false;
+        // While a form is read the stream holds AutoBackColor too.
+        if (!Base::ComponentState().Contains(TComponentStateItem::csLoading)) autoBackColor_ = false;
         SplitBitmap();
     }
     bool AutoBackColor() const { return autoBackColor_; }

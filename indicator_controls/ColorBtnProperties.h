@@ -47,7 +47,7 @@ template <class C> std::vector<TPropInfo> GlyphStripProperties() {
     InsertRows(rows, "TransparentColor",
                {Property<C>(
                    "BitmapWhere", [](const C& c) { return c.BitmapWhere(); },
-                   [](C& c, tBitWhere v) { c.SetBitmapWhere(v); }, v_BWLeft)});
+                   [](C& c, tBitWhere v) { c.SetBitmapWhere(v); })});
     return rows;
 }
 
@@ -60,7 +60,6 @@ template <class C> std::vector<TPropInfo> IconProperties() {
     };
     for (TPropInfo& p : IconSetProperties<C>()) rows.push_back(std::move(p));
     rows.push_back(Property<C>(
-        "IconWhere", [](const C& c) { return c.IconWhere(); }, [](C& c, tBitWhere v) { c.SetIconWhere(v); },
-        v_BWLeft));
+        "IconWhere", [](const C& c) { return c.IconWhere(); }, [](C& c, tBitWhere v) { c.SetIconWhere(v); }));
     return rows;
 }

@@ -105,6 +105,24 @@ template <class C> std::vector<TPropInfo> StandardRows(std::string_view Names) {
     return rows;
 }
 
+// Rows written at their declared default too: a new object holds another value (its constructor's,
+// or its parent's), which a value left out of the stream would read back as.
+inline TPropInfo WrittenAtDefault(TPropInfo Row) {
+    Row.WriteDefault = true;
+    return Row;
+}
+// The rows of the blank-separated names among Rows.
+inline std::vector<TPropInfo> WrittenAtDefault(std::vector<TPropInfo> Rows, std::string_view Names) {
+    for (std::string_view name : NameList(Names)) {
+        const auto at =
+            std::find_if(Rows.begin(), Rows.end(), [&](const TPropInfo& p) { return p.Name == name; });
+        if (at == Rows.end())
+            throw EPropertyError("No row " + std::string(name) + " to write at its default");
+        at->WriteDefault = true;
+    }
+    return Rows;
+}
+
 // The rows in the order the blank-separated names give them: the class's own row of that name,
 // else the standard row. An own row no name asks for is a mistake in the table, found when the
 // tables are made.

@@ -343,9 +343,7 @@ std::string TvCalc::CalcLine() const {
     return line_.substr(0, line_.size() - 1);
 }
 
-void TvCalc::SetCalcLine(const std::string& Value) {
-    line_ = Value.empty() ? std::string("0") : Value.substr(0, kLongestLine);
-    line_ += '\r';
+long double TvCalc::Evaluate() {
     CalcResult_ = TvcOK;
     pos_ = 1;
     long double value = 0;
@@ -355,6 +353,14 @@ void TvCalc::SetCalcLine(const std::string& Value) {
         CalcResult_ = TvcOverFlow;
     }
     WhereIsLastError_ = static_cast<std::uint8_t>(pos_);
+    return value;
+}
+
+void TvCalc::SetCalcLine(const std::string& Value) {
+    line_ = Value.empty() ? std::string("0") : Value.substr(0, kLongestLine);
+    line_ += '\r';
+    if (ComponentState().Contains(TComponentStateItem::csLoading)) return;
+    const long double value = Evaluate();
     if (PushResult_) {
         for (int i = 8; i > 0; --i) Registers_[i] = Registers_[i - 1];
         Registers_[0] = value;
@@ -362,6 +368,11 @@ void TvCalc::SetCalcLine(const std::string& Value) {
     Number_ = value;
     if (CalcResult_ != TvcOK && OnError) OnError(this, CalcLine(), WhereIsLastError_);
     if (CalcResult_ == TvcOK && OnOK) OnOK(this);
+}
+
+void TvCalc::Loaded() {
+    TComponent::Loaded();
+    Number_ = Evaluate();
 }
 
 // The scan never moves past the CR that ends the line, so the position always fits its byte.
@@ -1277,13 +1288,23 @@ std::string TvcTrayMeter::TipText() const {
     return hintText_;
 }
 
+bool TvcTrayMeter::Reading() const {
+    return ComponentState().Contains(TComponentStateItem::csLoading);
+}
+
+// While a form is read, Min, Max and Value are kept as read: they are put in order once all three
+// are (Loaded), whichever the stream holds first.
 void TvcTrayMeter::SetValue(std::int32_t Value) {
     if (Value == value_) return;
-    value_ = std::clamp(Value, min_, max_);
+    value_ = Reading() ? Value : std::clamp(Value, min_, max_);
     BuildIcon();
 }
 
 void TvcTrayMeter::SetMax(std::int32_t Value) {
+    if (Reading()) {
+        max_ = Value;
+        return;
+    }
     max_ = Value > min_ ? Value : min_ + 1;
     value_ = std::clamp(value_, min_, max_);
     BuildIcon();
@@ -1291,8 +1312,13 @@ void TvcTrayMeter::SetMax(std::int32_t Value) {
 
 void TvcTrayMeter::SetMin(std::int32_t Value) {
     // Max must stay above it.
-    min_ = std::min(Value, INT32_MAX - 1);
+    min_ = Reading() ? Value : std::min(Value, INT32_MAX - 1);
     SetMax(max_);
+}
+
+void TvcTrayMeter::Loaded() {
+    TvCustomTrayIcon::Loaded();
+    SetMin(min_);
 }
 
 std::uint8_t TvcTrayMeter::Percent() const {
@@ -1355,6 +1381,8 @@ void TvcTrayMeter::SetToolTipStyle(TvcTrayHintStyle Value) {
 }
 
 void TvcTrayMeter::BuildIcon() {
+    // Min, Max and Value may be out of order until the form is read.
+    if (Reading()) return;
     TBitmap mask;
     mask.SetPixelFormat(pf1bit);
     mask.SetSize(16, 16);

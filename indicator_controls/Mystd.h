@@ -328,7 +328,9 @@ class TvCalc : public TComponent {
 public:
     explicit TvCalc(TComponent* AOwner = nullptr);
 
-    // Writing evaluates; reading gives the line without its ending.
+    // Writing evaluates; reading gives the line without its ending. While a form is read the line
+    // is only kept: it is evaluated once everything is read, and its result is not pushed then
+    // (the registers read are those the result was pushed into).
     std::string CalcLine() const;
     void SetCalcLine(const std::string& Value);
 
@@ -398,7 +400,13 @@ private:
     bool WholePart(long double X, long double& T);
     void Fail(TvCalcResult Code);
     std::string Render(long double Value);
+    // The line's value; sets CalcResult and WhereIsLastError.
+    long double Evaluate();
 
+protected:
+    void Loaded() override;
+
+private:
     TvCalcResult CalcResult_ = TvcOK;
     bool PushResult_ = true;
     std::string line_ = "0\r";
@@ -535,7 +543,7 @@ enum TvcTrayHintStyle : std::uint8_t { thsPctBar, thsTotalBar, thsTotPct, thsPct
 // in Direction, optional stripes across it (UseLed), the percentage written over it (UsePctOnBar)
 // and a frame. Its tool tip is ToolTip used as a format for the level (ToolTipStyle), through the
 // run time's Format, so a tool tip that does not fit its numbers is not an error: the text stays as
-// it was. Min < Max and Min <= Value <= Max always.
+// it was. Min < Max and Min <= Value <= Max always (a form being read puts them in order once read).
 class TvcTrayMeter : public TvCustomTrayIcon {
 public:
     explicit TvcTrayMeter(TComponent* AOwner);
@@ -579,8 +587,10 @@ public:
 protected:
     std::string TipText() const override;
     void ToolTipChanged() override { BuildIcon(); }
+    void Loaded() override;
 
 private:
+    bool Reading() const;
     void BuildIcon();
 
     std::int32_t min_ = 0;

@@ -315,6 +315,8 @@ void PublishMystdLabels() {
             crHandPoint),
         Property<U>(
             "Use3D", [](const U& u) { return u.Use3D(); }, [](U& u, bool v) { u.SetUse3D(v); }, false),
+        // The link's own font: a ParentFont set again is written.
+        WrittenAtDefault(published::Standard<U>("ParentFont")),
         // Read-only in effect: what the last click did.
         NotStored(Property<U>(
             "LastClickOK", [](const U& u) { return u.LastClickOK(); },
@@ -333,10 +335,13 @@ void PublishMystdLabels() {
                                               [](A& a, bool v) { a.SetTransparent(v); }, true),
                                           EventField<A>("OnPaint", &A::OnPaint)));
     using S = TvMouseSpot;
-    PublishProperties<S, TComponent>(Rows(LabelProperties<S>(), WidthProperty<S>(20), HeightProperty<S>(20),
-                                          EventField<S>("OnParentPaint", &S::OnParentPaint),
-                                          EventField<S>("OnMouseEnter", &S::OnMouseEnter),
-                                          EventField<S>("OnMouseLeave", &S::OnMouseLeave)));
+    // The spot is made transparent and not auto-sized, against the label's declared defaults.
+    PublishProperties<S, TComponent>(
+        WrittenAtDefault(Rows(LabelProperties<S>(), WidthProperty<S>(20), HeightProperty<S>(20),
+                              EventField<S>("OnParentPaint", &S::OnParentPaint),
+                              EventField<S>("OnMouseEnter", &S::OnMouseEnter),
+                              EventField<S>("OnMouseLeave", &S::OnMouseLeave)),
+                         "AutoSize Transparent"));
 
     using H = TvHint;
     PublishProperties<H, TComponent>({

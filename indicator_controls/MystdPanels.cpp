@@ -170,7 +170,7 @@ using published::Property;
 void PublishMystdPanels() {
     using P = TvMovePanel;
     using published::Standard;
-    PublishProperties<P, TComponent>(Rows(
+    std::vector<TPropInfo> rows = Rows(
         StandardRows<P>("Left Top Width Height"),
         Property<P>(
             "StickWhere", [](const P& p) { return p.StickWhere(); },
@@ -203,6 +203,8 @@ void PublishMystdPanels() {
         StandardRows<P>("ParentBiDiMode ParentColor ParentCtl3D ParentFont ParentShowHint PopupMenu ShowHint "
                         "TabOrder TabStop Visible OnCanResize OnClick OnConstrainedResize OnContextPopup "
                         "OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnMouseDown "
-                        "OnMouseMove OnMouseUp OnResize OnStartDock OnStartDrag")));
+                        "OnMouseMove OnMouseUp OnResize OnStartDock OnStartDrag"));
+    // The panel is made with a colour of its own: ParentColor set again is written.
+    PublishProperties<P, TComponent>(WrittenAtDefault(std::move(rows), "ParentColor"));
     RegisterClass<TvMovePanel>();
 }

@@ -151,8 +151,6 @@ template <int Index> std::vector<TPropInfo> RegisterRows(const char* Letter) {
     };
 }
 
-// The line is stored (and evaluated again when read, pushing its result) before the registers, so
-// the registers come back as they were written.
 } // namespace
 
 void PublishCalc() {

@@ -22,7 +22,7 @@ void PublishMystdTabList() {
     using L = TvTabListbox;
     using published::Property;
     using published::Standard;
-    PublishProperties<L, TComponent>(Rows(
+    std::vector<TPropInfo> rows = Rows(
         StandardRows<L>("Left Top Width Height"), Field<L>("AutoFocus", &L::AutoFocus, 0),
         Field<L>("SizeAfterDel", &L::SizeAfterDel, 1), EventField<L>("OnChange", &L::OnChange),
         EventField<L>("OnMouseEnter", &L::OnMouseEnter), EventField<L>("OnMouseLeave", &L::OnMouseLeave),
@@ -41,7 +41,9 @@ void PublishMystdTabList() {
         Standard<L>("TabOrder"), WithDefault(Standard<L>("TabStop"), true),
         StandardRows<L>("Visible OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag "
                         "OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseMove OnMouseUp "
-                        "OnStartDock OnStartDrag")));
+                        "OnStartDock OnStartDrag"));
+    // The list box is made with a colour of its own: ParentColor set again is written.
+    PublishProperties<L, TComponent>(WrittenAtDefault(std::move(rows), "ParentColor"));
     RegisterClass<TvTabListbox>();
 }
 

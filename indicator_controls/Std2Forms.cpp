@@ -49,14 +49,16 @@ TvMinMax::TvMinMax(TComponent* AOwner) : TComponent(AOwner) {
 
 TvMinMax::~TvMinMax() = default;
 
+// While the form is read the limits are kept as read: they are put in order once all are (Loaded),
+// whichever the stream holds first.
 void TvMinMax::Store(int& field, int Value) {
     field = Value;
-    SetSize();
+    if (!ComponentState().Contains(TComponentStateItem::csLoading)) SetSize();
 }
 
 void TvMinMax::SetUseDefaultSize(bool Value) {
     useDefaultSize_ = Value;
-    SetSize();
+    if (!ComponentState().Contains(TComponentStateItem::csLoading)) SetSize();
 }
 
 void TvMinMax::SetAutoTaskBarAjust(bool Value) {
@@ -107,6 +109,7 @@ void TvMinMax::SetSize() {
 
 void TvMinMax::Loaded() {
     TComponent::Loaded();
+    SetSize();
     if (Designing(this)) return;
     // A setting read with the form takes effect once the form is loaded.
     if (showOnStatusBar_) ApplyShowOnStatusBar();

@@ -178,7 +178,8 @@ TColor TvcShapeBitColBtn::TransparentColor() const {
 
 void TvcShapeBitColBtn::SetTransparentColor(TColor Value) {
     transparentColor_ = Value;
-    autoBackColor_ = false;
+    // While a form is read the stream holds AutoBackColor too.
+    if (!ComponentState().Contains(TComponentStateItem::csLoading)) autoBackColor_ = false;
     SplitBitmap();
 }
 
@@ -327,14 +328,16 @@ void PublishStd2Shape() {
              EventField<C>("OnMouseLeave", &C::OnMouseLeave),
          })
         own.push_back(std::move(p));
-    PublishProperties<C, TComponent>(
+    std::vector<TPropInfo> rows =
         InOrder<C>(std::move(own),
                    "Left Top Anchors ShowFocus TextSize DefaultLook HorzAlign MultipleLines ModalResult "
                    "Cancel Default WordWrap Alignment Shape HighLightColor ShadowColor OnPaint OnGetRegion "
                    "OnOwnerDraw Color Caption Font ParentFont PopupMenu OnDragDrop OnDragOver OnEndDrag "
                    "DragMode DragCursor OnKeyDown OnKeyPress OnKeyUp ParentColor HelpContext Height Width "
                    "Enabled ParentShowHint ShowHint TabStop TabOrder Visible OnEnter OnExit OnClick "
-                   "OnDblClick OnMouseDown OnMouseMove OnMouseUp OnMouseEnter OnMouseLeave"));
+                   "OnDblClick OnMouseDown OnMouseMove OnMouseUp OnMouseEnter OnMouseLeave");
+    // The button is made with the face colour: ParentColor set again is written.
+    PublishProperties<C, TComponent>(WrittenAtDefault(std::move(rows), "ParentColor"));
 
     // The variants' Color keeps its place and default.
     PublishProperties<TvcShapeGradBtn, C>(GradientProperties<TvcShapeGradBtn>());

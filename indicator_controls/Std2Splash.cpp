@@ -138,7 +138,8 @@ void TvSplashForm::SetAutoBackColor(bool Value) {
 void TvSplashForm::SetTransparentColor(TColor Value) {
     if (Value == transparentColor_) return;
     transparentColor_ = Value;
-    autoBackColor_ = false;
+    // While a form is read the stream holds AutoBackColor too.
+    if (!ComponentState().Contains(TComponentStateItem::csLoading)) autoBackColor_ = false;
 }
 
 void TvSplashForm::Loaded() {

@@ -132,7 +132,7 @@ public:
     bool AutoBackColor() const { return FAutoBackColor; }
     void SetAuto(bool Value);
     TColor TransparentColor() const { return FTransparentColor; }
-    // A new colour switches AutoBackColor off.
+    // A new colour switches AutoBackColor off (not while a form is read: the stream holds both).
     void SetTransparentColor(TColor Value);
 
     void Darken(bool UseTransparent, std::uint8_t Percent);
@@ -206,7 +206,8 @@ public:
     // Values below 1 count as 1.
     void SetFrameCount(int Value);
     int Frame() const { return FFrame; }
-    // Below 0: the last frame; otherwise taken modulo FrameCount.
+    // Below 0: the last frame; otherwise taken modulo FrameCount (while a form is read, once the
+    // frame count is read too).
     void SetFrame(int Value);
     int Interval() const { return FInterval; }
     void SetInterval(int Value);
@@ -222,6 +223,7 @@ public:
 
 protected:
     bool SizesToBitmap() const override { return true; }
+    void Loaded() override;
     // One step; without Loop the last frame (the first, in reverse) stops the play.
     virtual void TimeHit(TObject* Sender);
 

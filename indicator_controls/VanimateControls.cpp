@@ -70,7 +70,7 @@ void TvcCustomBitmap::SetAuto(bool Value) {
 void TvcCustomBitmap::SetTransparentColor(TColor Value) {
     if (Value == FTransparentColor) return;
     FTransparentColor = Value;
-    FAutoBackColor = false;
+    if (!ComponentState().Contains(TComponentStateItem::csLoading)) FAutoBackColor = false;
     Invalidate();
 }
 
@@ -280,11 +280,21 @@ void TvAnimated::SetFrameCount(int Value) {
 }
 
 void TvAnimated::SetFrame(int Value) {
+    // A stream may hold the frame before the frame count.
+    if (ComponentState().Contains(TComponentStateItem::csLoading)) {
+        FFrame = Value;
+        return;
+    }
     Value = Value < 0 ? FFrameCount - 1 : Value % FFrameCount;
     if (Value == FFrame) return;
     FFrame = Value;
     if (OnChangeFrame) OnChangeFrame(this);
     Invalidate();
+}
+
+void TvAnimated::Loaded() {
+    TvcCustomBitmap::Loaded();
+    FFrame = FFrame < 0 ? FFrameCount - 1 : FFrame % FFrameCount;
 }
 
 void TvAnimated::StartTimer() {
@@ -471,18 +481,19 @@ void PublishVanimateControls() {
         "DrawType", [](const V& v) { return v.DrawType(); }, [](V& v, vcBitmapDraw d) { v.SetDrawType(d); },
         bdDrawNormal)});
     using A = TvAnimated;
+    // Interval, Frame, Play and Reverse have no declared default: they are always stored.
     PublishProperties<A, B>({
         Property<A>(
-            "Interval", [](const A& a) { return a.Interval(); }, [](A& a, int v) { a.SetInterval(v); }, 0),
+            "Interval", [](const A& a) { return a.Interval(); }, [](A& a, int v) { a.SetInterval(v); }),
         Property<A>(
             "FrameCount", [](const A& a) { return a.FrameCount(); }, [](A& a, int v) { a.SetFrameCount(v); },
             1),
         Property<A>(
-            "Frame", [](const A& a) { return a.Frame(); }, [](A& a, int v) { a.SetFrame(v); }, 0),
+            "Frame", [](const A& a) { return a.Frame(); }, [](A& a, int v) { a.SetFrame(v); }),
         Property<A>(
-            "Play", [](const A& a) { return a.Play(); }, [](A& a, bool v) { a.SetPlay(v); }, false),
+            "Play", [](const A& a) { return a.Play(); }, [](A& a, bool v) { a.SetPlay(v); }),
         Property<A>(
-            "Reverse", [](const A& a) { return a.Reverse(); }, [](A& a, bool v) { a.SetReverse(v); }, false),
+            "Reverse", [](const A& a) { return a.Reverse(); }, [](A& a, bool v) { a.SetReverse(v); }),
         Property<A>(
             "Loop", [](const A& a) { return a.Loop(); }, [](A& a, bool v) { a.SetLoop(v); }, true),
         EventField<A>("OnChangeFrame", &A::OnChangeFrame),
@@ -502,8 +513,10 @@ void PublishVanimateControls() {
         Property<F>(
             "PassMouseOn", [](const F& f) { return f.PassMouseOn(); },
             [](F& f, bool v) { f.SetPassMouseOn(v); }, true),
-        Property<F>(
-            "Color", [](const F& f) { return f.Color(); }, [](F& f, TColor v) { f.SetColor(v); }, clWindow),
+        // Placed, the frame shows its parent's colour until it is given one; ParentColor is not
+        // published, so a colour of its own is written even at the default.
+        WrittenAtDefault(Property<F>(
+            "Color", [](const F& f) { return f.Color(); }, [](F& f, TColor v) { f.SetColor(v); }, clWindow)),
         Property<F>(
             "BevelInner", [](const F& f) { return f.BevelInner(); },
             [](F& f, TBevelCut v) { f.SetBevelInner(v); }, static_cast<std::int64_t>(TBevelCut::bvNone)),

@@ -29,7 +29,9 @@ TvShapeBtn::TvShapeBtn(TComponent* AOwner) : TvPushButton(AOwner, ShapeBtnRules)
 void TvShapeBtn::SetShape(sbType Value) {
     if (Value == shape_) return;
     shape_ = Value;
-    accel_ = Value == sbPlus ? "&+" : Value == sbMinus ? "&-" : "";
+    // While a form is read the stream holds the accelerator too, whichever it holds first.
+    if (!ComponentState().Contains(TComponentStateItem::csLoading))
+        accel_ = Value == sbPlus ? "&+" : Value == sbMinus ? "&-" : "";
     ForgetGivenRegion();
     UpdateRegion();
     Invalidate();
@@ -141,10 +143,12 @@ void PublishVanimateShape() {
          })
         own.push_back(std::move(p));
     // The shape is read after the key, and the plus and the minus set their own.
-    PublishProperties<S, TComponent>(InOrder<S>(
+    std::vector<TPropInfo> rows = InOrder<S>(
         std::move(own), "Left Top Anchors DragCursor DragMode Transparent AcceleratorKey Shape "
                         "HighLightColor ShadowColor OnPaint OnGetRegion OnOwnerDraw Color ParentColor Height "
                         "Width Enabled ParentShowHint ShowHint Visible OnClick OnMouseDown OnMouseMove "
-                        "OnMouseUp OnDragDrop OnDragOver OnEndDrag OnMouseEnter OnMouseLeave"));
+                        "OnMouseUp OnDragDrop OnDragOver OnEndDrag OnMouseEnter OnMouseLeave");
+    // The button is made with the face colour: ParentColor set again is written.
+    PublishProperties<S, TComponent>(WrittenAtDefault(std::move(rows), "ParentColor"));
     RegisterClass<TvShapeBtn>();
 }

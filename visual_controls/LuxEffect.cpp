@@ -346,7 +346,7 @@ void PublishLuxEffect() {
     TPropInfo strength = Property<TLuxAlphaObject>(
         "Strength", [](const TLuxAlphaObject& a) { return a.Strength(); },
         [](TLuxAlphaObject& a, float v) { a.SetSingle(v); });
-    strength.AlwaysStored = true;
+    strength.WriteDefault = true;
     PublishProperties<TLuxAlphaObject>({
         list,
         Property<TLuxAlphaObject>(

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <typeindex>
 #include <vector>
 
@@ -152,13 +154,13 @@ struct Sample {
         Region
     } kind = None;
     std::int64_t ordinal = 0;
-    double number = 0;
+    long double number = 0;
     std::string text; // a string, a component's name, or an inner property's name
 };
 Sample Ord(std::int64_t v) {
     return {Sample::Ordinal, v, 0, {}};
 }
-Sample Num(double v) {
+Sample Num(long double v) {
     return {Sample::Float, 0, v, {}};
 }
 Sample Txt(const std::string& v) {
@@ -205,6 +207,15 @@ struct Row {
     std::string FollowsFrom;
     // Why the value is not compared at all.
     std::string Uncompared;
+    // The value the constructor gives where it is not the declared default (an ordinal) or not
+    // empty (a text).
+    std::optional<std::int64_t> MadeOrdinal;
+    std::optional<std::string> MadeText;
+    // Why the property is written at its declared default (or empty) too: a new object holds
+    // another value, which a value left out would read back as.
+    std::string AtDefaultWhy;
+    // Why the property cannot be set back to its declared default.
+    std::string NoWayBack;
 
     Row Never() && {
         Rule = Stored::Never;
@@ -227,6 +238,25 @@ struct Row {
         FollowsFrom = Other;
         return std::move(*this);
     }
+    Row Made(std::int64_t Constructed, const std::string& Why) && {
+        MadeOrdinal = Constructed;
+        AtDefaultWhy = Why;
+        return std::move(*this);
+    }
+    Row Made(const std::string& Constructed, const std::string& Why) && {
+        MadeText = Constructed;
+        AtDefaultWhy = Why;
+        return std::move(*this);
+    }
+    Row AtDefaultToo(const std::string& Why) && {
+        AtDefaultWhy = Why;
+        return std::move(*this);
+    }
+    Row CannotGoBack(const std::string& Why) && {
+        NoWayBack = Why;
+        return std::move(*this);
+    }
+    bool WrittenAtDefault() const { return !AtDefaultWhy.empty(); }
 };
 
 Row MakeRow(const std::string& n, TTypeKind k, std::optional<std::int64_t> d, Sample s) {
@@ -301,7 +331,7 @@ Row Std(const std::string& n) {
         add(Enum("ParentShowHint", true, Ord(false)));
         add(Obj("PopupMenu", Ref("Menu1")));
         add(Enum("ShowHint", NoDefault, Ord(true)).Unless("ParentShowHint"));
-        add(Int("TabOrder", -1, Ord(0)));
+        add(Int("TabOrder", -1, Ord(0)).CannotGoBack("a control on a parent has its place in the tab order"));
         add(Enum("TabStop", false, Ord(true)));
         add(Enum("Visible", true, Ord(false)));
         for (const char* e : {"OnCanResize",    "OnClick",     "OnConstrainedResize",
@@ -349,6 +379,11 @@ struct ClassEntry {
     // Where the entry says more than the rows do.
     std::string Note;
 };
+
+// Why a control does not keep the size it is given, where it does not.
+std::string SizeFollows(const std::string& Class) {
+    return Class == "TvAngleLabel" ? "it keeps itself square, its side the caption's width and 16" : "";
+}
 
 // The inherited Name and Tag lead every component's list.
 std::vector<Row> ComponentRows() {
@@ -484,7 +519,7 @@ const std::vector<ClassEntry>& Table() {
           Enum("ShowMainForm", NoDefault, Ord(false)), Str("HelpFile", Txt("help.hlp")), Str("Hint", Txt("App hint")),
           Int("HintColor", static_cast<TColor>(0x80000018), Ord(0x00FFFF)), Int("HintPause", 500, Ord(800)),
           Int("HintHidePause", 2500, Ord(4000)), Obj("Icon", IconSample()).WhenNotEmpty(), Enum("ShowHint", NoDefault, Ord(false)),
-          Str("Title", Txt("An application")), Event("OnActivate"), Event("OnDeActivate"), Event("OnExecption"),
+          Str("Title", Txt("An application")).AtDefaultToo("an empty title reads as the program's name"), Event("OnActivate"), Event("OnDeActivate"), Event("OnExecption"),
           Event("OnHelp"), Event("OnHint"), Event("OnIdle"), Event("OnMessage"), Event("OnMinimize"),
           Event("OnRestore"), Event("OnShowHint"), Event("OnActiveControlChange"), Event("OnActiveFormChange"),
           Event("OnAskEndSession"), Event("OnEndSession"), Event("OnSecondInstance"), Event("OnAnotherInstance"),
@@ -502,7 +537,7 @@ const std::vector<ClassEntry>& Table() {
          "the hint values are stored only when not 0x80000018, 500, 2500; the icon when it holds one"},
 
         {"TvCalc", "",
-         Join({{Str("CalcLine", Txt("1+2")), Info("CalcResult", TTypeKind::tkEnumeration),
+         Join({{Str("CalcLine", Txt("1+2")).Made("0", "an empty line is the line 0"), Info("CalcResult", TTypeKind::tkEnumeration),
                 Info("WhereIsLastError", TTypeKind::tkInteger), Enum("PushResult", true, Ord(false)),
                 Str("FormatLine", Txt("%.3f")), Info("Number", TTypeKind::tkLString),
                 Info("NumberNum", TTypeKind::tkFloat)},
@@ -510,13 +545,14 @@ const std::vector<ClassEntry>& Table() {
                    std::vector<Row> r;
                    for (const char* l : {"A", "B", "C", "D", "F", "G", "H", "I", "J"})
                        r.push_back(Info(std::string("Register") + l, TTypeKind::tkLString));
-                   double v = 1.5;
+                   // Thirds: a register keeps what a double cannot hold.
+                   long double v = 1;
                    for (const char* l : {"A", "B", "C", "D", "F", "G", "H", "I", "J"})
-                       r.push_back(Flt(std::string("Register") + l + "Num", Num(v += 1)));
+                       r.push_back(Flt(std::string("Register") + l + "Num", Num((v += 1) / 3)));
                    return r;
                }(),
                {Event("OnError"), Event("OnOK"), Event("OnFindUserFunc"), Event("OnUserFunc")}}),
-         "the line is evaluated again when read, before the registers are"},
+         "the line read is evaluated once everything is read, and its result is not pushed again"},
 
         {"TvBigLabel", "",
          Join({LabelRows(),
@@ -526,8 +562,9 @@ const std::vector<ClassEntry>& Table() {
         {"Tv3DLabel", "TvBigLabel", ThreeDRows(true), ""},
         {"TvcURLLabel", "Tv3DLabel",
          {Int("Cursor", crHandPoint, Ord(crDefault)), Enum("Use3D", false, Ord(true)),
-          Enum("LastClickOK", true, Ord(false)).Never(), Str("URL", Txt("http://example.org/"))},
-         "LastClickOK is read-only in effect"},
+          Enum("LastClickOK", true, Ord(false)).Never(), Str("URL", Txt("http://example.org/")),
+          Std("ParentFont").Made(false, "the link sets a font of its own")},
+         "LastClickOK is read-only in effect; ParentFont keeps its place"},
         {"TvAngleLabel", "",
          Join({LabelRows(), ThreeDRows(false),
                {Int("Angle", 0, Ord(90)), Enum("Transparent", true, Ord(false)), Event("OnPaint")}}),
@@ -535,8 +572,9 @@ const std::vector<ClassEntry>& Table() {
         {"TvMouseSpot", "",
          Join({LabelRows(),
                {Int("Width", 20, Ord(31)).Follows("Align"), Int("Height", 20, Ord(29)).Follows("Align"), Event("OnParentPaint"), Event("OnMouseEnter"),
-                Event("OnMouseLeave")}}),
-         ""},
+                Event("OnMouseLeave"), Std("AutoSize", true).Made(false, "the spot is made not to size itself"),
+                Enum("Transparent", false, Ord(true)).Made(true, "the spot is made transparent")}}),
+         "AutoSize and Transparent keep their places"},
         {"TvHint", "",
          {Enum("HintPosition", hpLeftAbove, Ord(hpRightUnder)), Int("PartOfScreen", 2, Ord(4)),
           Int("MoveBeforeOff", 5, Ord(9)), Enum("MultiLine", true, Ord(false)), Enum("Use3D", true, Ord(false)),
@@ -558,7 +596,8 @@ const std::vector<ClassEntry>& Table() {
                {Std("Color", clBtnFace)},
                Std({"Constraints", "Ctl3D", "DragCursor", "DragKind", "DragMode", "Enabled", "Font", "Hint"}),
                {Enum("Locked", false, Ord(true))},
-               Std({"ParentBiDiMode", "ParentColor", "ParentCtl3D", "ParentFont", "ParentShowHint", "PopupMenu",
+               Std({"ParentBiDiMode"}), {Std("ParentColor").Made(false, "the panel sets a colour of its own")},
+               Std({"ParentCtl3D", "ParentFont", "ParentShowHint", "PopupMenu",
                     "ShowHint", "TabOrder", "TabStop", "Visible", "OnCanResize", "OnClick", "OnConstrainedResize",
                     "OnContextPopup", "OnDblClick", "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnEnter",
                     "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize", "OnStartDock",
@@ -576,8 +615,8 @@ const std::vector<ClassEntry>& Table() {
                Std({"Align", "Anchors", "BiDiMode"}), {Enum("BorderStyle", bsSingle, Ord(bsNone))},
                Std({"Color", "Constraints", "Ctl3D", "DragCursor", "DragKind", "DragMode", "Enabled", "Font", "Hint"}),
                {Obj("Items", LinesSample())},
-               Std({"ParentBiDiMode", "ParentColor", "ParentCtl3D", "ParentFont", "ParentShowHint", "PopupMenu",
-                    "ShowHint"}),
+               Std({"ParentBiDiMode"}), {Std("ParentColor").Made(false, "the list box sets a colour of its own")},
+               Std({"ParentCtl3D", "ParentFont", "ParentShowHint", "PopupMenu", "ShowHint"}),
                {Enum("Sorted", false, Ord(true))}, Std({"TabOrder"}), {Std("TabStop", true)},
                Std({"Visible", "OnClick", "OnContextPopup", "OnDblClick", "OnDragDrop", "OnDragOver", "OnEndDock",
                     "OnEndDrag", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown",
@@ -587,7 +626,8 @@ const std::vector<ClassEntry>& Table() {
         {"TvTrayIcon", "", TrayRows(true), ""},
         {"TvcTrayMeter", "",
          Join({TrayRows(false),
-               {Int("Min", 0, Ord(5)), Int("Max", 100, Ord(50)), Int("Value", 0, Ord(20)),
+               // Beyond the default range: the value is clamped to the range it is read with.
+               {Int("Min", 0, Ord(150)), Int("Max", 100, Ord(300)), Int("Value", 0, Ord(200)),
                 Enum("ToolTipStyle", thsPctBar, Ord(thsTotPct)), Int("Color", clBtnFace, Ord(0x202020)),
                 Int("FrameColor", 0, Ord(0x0000FF)), Int("PctColor", 0, Ord(0xFFFFFF)),
                 Int("BarFillColor", 0x00FF00, Ord(0xFF0000)), Info("Percent", TTypeKind::tkInteger),
@@ -644,8 +684,9 @@ const std::vector<ClassEntry>& Table() {
         {"TvMinMax", "",
          {Enum("ShowOnStatusBar", false, Ord(true)), Enum("AutoTaskBarAjust", false, Ord(true)),
           Enum("UseDefaultSize", false, Ord(true)), Event("OnSizeChange"), Int("MaxLeft", 0, Ord(3)),
-          Int("MaxTop", 0, Ord(4)), Int("MaxWidth", 600, Ord(700)), Int("MaxDragWidth", 600, Ord(800)),
-          Int("MaxHeight", 400, Ord(500)), Int("MaxDragHeight", 400, Ord(550)), Int("MinDragWidth", 0, Ord(100)),
+          // Below the defaults: each limit is raised to the others it is read with.
+          Int("MaxTop", 0, Ord(4)), Int("MaxWidth", 600, Ord(300)), Int("MaxDragWidth", 600, Ord(400)),
+          Int("MaxHeight", 400, Ord(200)), Int("MaxDragHeight", 400, Ord(250)), Int("MinDragWidth", 0, Ord(100)),
           Int("MinDragHeight", 0, Ord(80))},
          ""},
         {"TvCompCanvas", "", {Obj("ControlComponent", Ref("Edit1"))}, ""},
@@ -656,17 +697,20 @@ const std::vector<ClassEntry>& Table() {
          "the custom bitmap's properties, then its own"},
         {"TvAnimated", "",
          Join({CustomBitmapRows(),
-               {Int("Interval", 0, Ord(250)), Int("FrameCount", 1, Ord(3)), Int("Frame", 0, Ord(2)),
-                Enum("Play", false, Ord(true)), Enum("Reverse", false, Ord(true)), Enum("Loop", true, Ord(false)),
-                Event("OnChangeFrame")}}),
-         ""},
+               {Int("Interval", NoDefault, Ord(250)), Int("FrameCount", 1, Ord(3)), Int("Frame", NoDefault, Ord(2)),
+                Enum("Play", NoDefault, Ord(true)), Enum("Reverse", NoDefault, Ord(true)),
+                Enum("Loop", true, Ord(false)), Event("OnChangeFrame")}}),
+         "Interval, Frame, Play and Reverse have no declared default"},
         {"TvDivider", "",
          Join({Std({"Left", "Top"}), {Int("Width", 50, Ord(80)), Int("Height", 50, Ord(60))}, Std({"Visible"}),
                {Enum("Orientation", doHorz, Ord(doVert)), Enum("Raised", false, Ord(true)), Event("OnPaint")}}),
          ""},
         {"TvFrame", "",
          Join({Std({"Left", "Top"}), {Int("Width", 50, Ord(80)), Int("Height", 50, Ord(60))}, Std({"Visible"}),
-               {Enum("PassMouseOn", true, Ord(false)), Int("Color", clWindow, Ord(0x123456)),
+               {Enum("PassMouseOn", true, Ord(false)),
+                Int("Color", clWindow, Ord(0x123456))
+                    .AtDefaultToo("placed, it shows its parent's colour until it is given one (ParentColor is not "
+                                  "published)"),
                 Enum("BevelInner", static_cast<int>(TBevelCut::bvNone), Ord(static_cast<int>(TBevelCut::bvLowered))),
                 Enum("BevelOuter", static_cast<int>(TBevelCut::bvRaised), Ord(static_cast<int>(TBevelCut::bvNone))),
                 Int("BevelWidth", 1, Ord(3)), Int("BorderWidth", 0, Ord(2)), Enum("Filled", false, Ord(true)),
@@ -724,7 +768,8 @@ const std::vector<ClassEntry>& Table() {
                 Int("HighLightColor", clBtnHighlight, Ord(0x00AA00)), Int("ShadowColor", clBtnShadow, Ord(0x0000AA)),
                 Event("OnPaint"), Event("OnGetRegion"), Event("OnOwnerDraw"), Std("Color", clBtnFace)},
                Std({"Caption", "Font", "ParentFont", "PopupMenu", "OnDragDrop", "OnDragOver", "OnEndDrag", "DragMode",
-                    "DragCursor", "OnKeyDown", "OnKeyPress", "OnKeyUp", "ParentColor", "HelpContext"}),
+                    "DragCursor", "OnKeyDown", "OnKeyPress", "OnKeyUp"}),
+               {Std("ParentColor").Made(false, "the button sets the face colour")}, Std({"HelpContext"}),
                {Int("Height", 50, Ord(45)), Int("Width", 50, Ord(55))},
                Std({"Enabled", "ParentShowHint", "ShowHint"}), {Std("TabStop", true)},
                Std({"TabOrder", "Visible", "OnEnter", "OnExit", "OnClick", "OnDblClick", "OnMouseDown", "OnMouseMove",
@@ -749,7 +794,8 @@ const std::vector<ClassEntry>& Table() {
                {Enum("Transparent", false, Ord(true)), Chr("AcceleratorKey", ' ', Ord('k')).Follows("Shape"),
                 Enum("Shape", sbRectangle, Ord(3)), Int("HighLightColor", NoDefault, Ord(0x00AA00)),
                 Int("ShadowColor", NoDefault, Ord(0x0000AA)), Event("OnPaint"), Event("OnGetRegion"),
-                Event("OnOwnerDraw"), Std("Color", clBtnFace), Enum("ParentColor", true, Ord(false)),
+                Event("OnOwnerDraw"), Std("Color", clBtnFace),
+                Enum("ParentColor", true, Ord(false)).Made(false, "the button sets the face colour"),
                 Int("Height", 25, Ord(31)), Int("Width", 25, Ord(33))},
                Std({"Enabled", "ParentShowHint", "ShowHint", "Visible", "OnClick", "OnMouseDown", "OnMouseMove",
                     "OnMouseUp", "OnDragDrop", "OnDragOver", "OnEndDrag", "OnMouseEnter", "OnMouseLeave"})}),
@@ -778,13 +824,13 @@ const std::vector<ClassEntry>& Table() {
         {"TvBitColBtn", "TvColorBtn",
          {Enum("TextOnTop", false, Ord(true)), Event("OnPaint"), Obj("Glyph", Picture()), Int("NumGlyphs", 1, Ord(2)),
           Int("TransparentColor", NoDefault, Ord(0x00FF00)).Follows("AutoBackColor"),
-          Enum("BitmapWhere", v_BWLeft, Ord(v_BWRight)), Std("Color"), Enum("AutoBackColor", false, Ord(true))},
-         ""},
+          Enum("BitmapWhere", NoDefault, Ord(v_BWRight)), Std("Color"), Enum("AutoBackColor", false, Ord(true))},
+         "BitmapWhere has no declared default"},
         {"TvIconColBtn", "TvColorBtn",
          {Enum("AutoAllIcons", true, Ord(false)), Event("OnPaint"), Obj("GlyphEnabled", IconSample()),
-          Obj("GlyphDown", IconSample()), Obj("GlyphDisabled", IconSample()), Enum("IconWhere", v_BWLeft, Ord(v_BWRight)),
+          Obj("GlyphDown", IconSample()), Obj("GlyphDisabled", IconSample()), Enum("IconWhere", NoDefault, Ord(v_BWRight)),
           Int("Width", 140, Ord(120)), Int("Height", 44, Ord(50))},
-         ""},
+         "IconWhere has no declared default"},
 
         {"TvNWColorBtn", "",
          Join({Std({"Left", "Top", "Anchors"}),
@@ -801,14 +847,14 @@ const std::vector<ClassEntry>& Table() {
         {"TvNWBitColBtn", "TvNWColorBtn",
          {Enum("TextOnTop", false, Ord(true)), Event("OnPaint"), Obj("Glyph", Picture()), Int("NumGlyphs", 1, Ord(2)),
           Int("TransparentColor", NoDefault, Ord(0x00FF00)).Follows("AutoBackColor"),
-          Enum("BitmapWhere", v_BWLeft, Ord(v_BWRight)), Std("Color"), Enum("AutoBackColor", false, Ord(true)),
+          Enum("BitmapWhere", NoDefault, Ord(v_BWRight)), Std("Color"), Enum("AutoBackColor", false, Ord(true)),
           Int("GlyphMargin", 5, Ord(8))},
-         ""},
+         "BitmapWhere has no declared default"},
         {"TvNWIconColBtn", "TvNWColorBtn",
          {Int("GlyphMargin", 5, Ord(8)), Enum("AutoAllIcons", true, Ord(false)), Event("OnPaint"),
           Obj("GlyphEnabled", IconSample()), Obj("GlyphDown", IconSample()), Obj("GlyphDisabled", IconSample()),
-          Enum("IconWhere", v_BWLeft, Ord(v_BWRight)), Int("Width", 140, Ord(120)), Int("Height", 44, Ord(50))},
-         ""},
+          Enum("IconWhere", NoDefault, Ord(v_BWRight)), Int("Width", 140, Ord(120)), Int("Height", 44, Ord(50))},
+         "IconWhere has no declared default"},
     };
     return table;
 }
@@ -1008,12 +1054,12 @@ void ExpectSameValue(const TObject* Back, const TObject* Original, const TPropIn
 }
 
 // A root holding a popup menu, an edit box and the component under test (a control is placed on
-// the root).
+// the root unless it is to stay as its constructor left it).
 struct Scene {
     std::unique_ptr<TPublishedRoot> root = std::make_unique<TPublishedRoot>(nullptr);
     TComponent* component = nullptr;
 
-    explicit Scene(const std::string& Class) {
+    explicit Scene(const std::string& Class, bool Placed = true) {
         root->SetName("Root");
         root->SetBounds(0, 0, 400, 300);
         auto* menu = new TPopupMenu(root.get());
@@ -1023,7 +1069,8 @@ struct Scene {
         edit->SetParent(root.get());
         component = FindClass(Class)(root.get());
         component->SetName("Sample1");
-        if (auto* control = dynamic_cast<TControl*>(component)) control->SetParent(root.get());
+        if (auto* control = dynamic_cast<TControl*>(component); control && Placed)
+            control->SetParent(root.get());
     }
 };
 
@@ -1093,30 +1140,377 @@ TEST_P(Published, NamesKindsDefaultsAndStoredRulesAreThePartsOwn) {
     }
 }
 
-TEST_P(Published, EveryValueComesBackWithItsHandlerBoundByName) {
-    const ClassEntry& entry = *EntryOf(GetParam());
-    Scene scene(entry.Class);
-    const std::vector<Row> rows = Expected(entry);
-    for (const Row& r : rows) {
-        const TPropInfo* p = GetPropInfo(scene.component, r.Name);
-        ASSERT_NE(p, nullptr) << r.Name;
-        if (r.Rule != Stored::Never && r.Value.kind != Sample::None)
-            SetSample(scene.component, *p, r, scene.root.get());
+// --- The stream as the filer lays it out ---------------------------------------------------------------
+
+// A component in a written stream: its own properties, each with the bytes of its value, and its
+// children. The test reads the names written and hands the reader the properties in another order.
+struct Streamed {
+    std::string Class, Name;
+    std::vector<std::pair<std::string, std::string>> Properties;
+    std::vector<Streamed> Children;
+};
+
+class StreamCursor {
+public:
+    explicit StreamCursor(const std::string& Bytes) : bytes_(Bytes) {}
+
+    Streamed Component() {
+        Streamed c;
+        c.Class = Str();
+        c.Name = Str();
+        for (std::string name = Str(); !name.empty(); name = Str()) {
+            const std::size_t start = at_;
+            SkipValue();
+            c.Properties.emplace_back(name, bytes_.substr(start, at_ - start));
+        }
+        while (Peek32() != 0) c.Children.push_back(Component());
+        Str();
+        return c;
+    }
+    void Skip(std::size_t n) {
+        if (n > bytes_.size() - at_) throw std::runtime_error("the stream is cut short");
+        at_ += n;
+    }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+
+private:
+    std::uint32_t Peek32() const {
+        if (bytes_.size() - at_ < 4) throw std::runtime_error("the stream is cut short");
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes_[at_ + i]);
+        return v;
+    }
+    std::string Str() {
+        const std::uint32_t n = Peek32();
+        Skip(4);
+        const std::size_t start = at_;
+        Skip(n);
+        return bytes_.substr(start, n);
+    }
+    TValueType Tag() {
+        Skip(1);
+        return static_cast<TValueType>(static_cast<std::uint8_t>(bytes_[at_ - 1]));
+    }
+    void SkipValue() {
+        switch (const TValueType t = Tag()) {
+        case TValueType::vaList:
+            while (static_cast<TValueType>(bytes_.at(at_)) != TValueType::vaNull) SkipValue();
+            Skip(1);
+            break;
+        case TValueType::vaCollection:
+            while (Tag() == TValueType::vaList)
+                for (std::string name = Str(); !name.empty(); name = Str()) SkipValue();
+            break;
+        case TValueType::vaInt:
+        case TValueType::vaFloat:
+            Skip(8);
+            break;
+        case TValueType::vaExtended:
+            Skip(10);
+            break;
+        case TValueType::vaString:
+        case TValueType::vaBinary:
+        case TValueType::vaRef:
+        case TValueType::vaIdent:
+            Str();
+            break;
+        case TValueType::vaFalse:
+        case TValueType::vaTrue:
+        case TValueType::vaNil:
+            break;
+        default:
+            throw std::runtime_error("no value of tag " + std::to_string(static_cast<int>(t)));
+        }
     }
 
+    const std::string& bytes_;
+    std::size_t at_ = 0;
+};
+
+void PutStr(std::string& Out, const std::string& S) {
+    const auto n = static_cast<std::uint32_t>(S.size());
+    for (int i = 0; i < 4; ++i) Out.push_back(static_cast<char>(n >> (8 * i) & 0xFF));
+    Out += S;
+}
+
+void PutComponent(std::string& Out, const Streamed& C) {
+    PutStr(Out, C.Class);
+    PutStr(Out, C.Name);
+    for (const auto& [name, value] : C.Properties) {
+        PutStr(Out, name);
+        Out += value;
+    }
+    PutStr(Out, "");
+    for (const Streamed& child : C.Children) PutComponent(Out, child);
+    PutStr(Out, "");
+}
+
+// The root of a stream WriteRootComponent wrote.
+Streamed ParseRoot(const std::string& Bytes) {
+    StreamCursor cursor(Bytes);
+    cursor.Skip(4);
+    Streamed root = cursor.Component();
+    if (!cursor.AtEnd()) throw std::runtime_error("bytes after the root");
+    return root;
+}
+
+std::string Unparse(const std::string& Signature, const Streamed& Root) {
+    std::string out = Signature;
+    PutComponent(out, Root);
+    return out;
+}
+
+Streamed& SampleIn(Streamed& Root) {
+    for (Streamed& c : Root.Children)
+        if (c.Name == "Sample1") return c;
+    throw std::runtime_error("Sample1 is not in the stream");
+}
+
+std::string WriteRoot(TComponent* Root) {
     TMemoryStream stream;
-    TWriter(&stream).WriteRootComponent(scene.root.get());
-    stream.SetPosition(0);
+    TWriter(&stream).WriteRootComponent(Root);
+    return stream.DataString();
+}
+
+// The properties of the component under test that the stream holds, by the names written (an
+// object's own properties as Object.Property).
+std::vector<std::string> WrittenNames(const std::string& Bytes) {
+    Streamed root = ParseRoot(Bytes);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : SampleIn(root).Properties) names.push_back(name);
+    return names;
+}
+
+bool Holds(const std::vector<std::string>& Names, const Row& R) {
+    for (const std::string& n : Names)
+        if (n == R.Name || n.rfind(R.Name + ".", 0) == 0) return true;
+    return false;
+}
+
+// The order in which the reader gets the properties of the component under test: as written (the
+// published order), or the other way round, as a stream written with other lists may hold them.
+enum class Order { AsWritten, Reversed };
+
+std::string InOrder(const std::string& Bytes, Order How) {
+    if (How == Order::AsWritten) return Bytes;
+    Streamed root = ParseRoot(Bytes);
+    auto& props = SampleIn(root).Properties;
+    std::reverse(props.begin(), props.end());
+    return Unparse(Bytes.substr(0, 4), root);
+}
+
+std::unique_ptr<TPublishedRoot> ReadRoot(const std::string& Bytes) {
+    TMemoryStream stream(Bytes);
     auto back = std::make_unique<TPublishedRoot>(nullptr);
     back->SetBounds(0, 0, 400, 300);
     TReader(&stream).ReadRootComponent(back.get());
+    return back;
+}
+
+bool Settable(const Row& R) {
+    return R.Rule != Stored::Never && R.Value.kind != Sample::None;
+}
+
+void SetEverySample(Scene& S, const std::vector<Row>& Rows) {
+    for (const Row& r : Rows) {
+        const TPropInfo* p = GetPropInfo(S.component, r.Name);
+        ASSERT_NE(p, nullptr) << r.Name;
+        if (Settable(r)) SetSample(S.component, *p, r, S.root.get());
+    }
+}
+
+// A row whose value has a plain "default" to go back to: an ordinal with a declared default, a
+// number (0) or a text (empty).
+bool HasPlainDefault(const Row& R) {
+    return Settable(R) && R.NoWayBack.empty() &&
+           ((R.Value.kind == Sample::Ordinal && R.Default) || R.Value.kind == Sample::Float ||
+            R.Value.kind == Sample::Text);
+}
+
+void SetBackToDefault(TObject* Object, const TPropInfo& P, const Row& R) {
+    switch (R.Value.kind) {
+    case Sample::Ordinal:
+        P.SetOrd(Object, *R.Default);
+        break;
+    case Sample::Float:
+        P.SetFloat(Object, 0);
+        break;
+    case Sample::Text:
+        P.SetStr(Object, "");
+        break;
+    default:
+        break;
+    }
+}
+
+// Every property at its sample, then every one that has a plain default back at it.
+void SetSamplesThenDefaults(Scene& S, const std::vector<Row>& Rows) {
+    SetEverySample(S, Rows);
+    for (const Row& r : Rows)
+        if (HasPlainDefault(r)) SetBackToDefault(S.component, *GetPropInfo(S.component, r.Name), r);
+}
+
+TEST_P(Published, ANewObjectHoldsEachDeclaredDefault) {
+    const ClassEntry& entry = *EntryOf(GetParam());
+    Scene scene(entry.Class, false);
+    for (const Row& r : Expected(entry)) {
+        const TPropInfo* p = GetPropInfo(scene.component, r.Name);
+        ASSERT_NE(p, nullptr) << r.Name;
+        if (r.MadeText) {
+            EXPECT_EQ(p->GetStr(scene.component), *r.MadeText) << r.Name << ": " << r.AtDefaultWhy;
+        }
+        if (!r.Default || !p->GetOrd) continue;
+        if (r.MadeOrdinal) {
+            EXPECT_NE(*r.MadeOrdinal, *r.Default) << r.Name;
+            EXPECT_EQ(p->GetOrd(scene.component), *r.MadeOrdinal) << r.Name << ": " << r.AtDefaultWhy;
+        } else {
+            EXPECT_EQ(p->GetOrd(scene.component), *r.Default) << r.Name;
+        }
+    }
+}
+
+// What is stored is written and what is not is left out: every value at its sample; every value
+// back at its default, no handler and no reference; every Parent... flag set.
+TEST_P(Published, EachStoredRuleHoldsBothWays) {
+    const ClassEntry& entry = *EntryOf(GetParam());
+    const std::vector<Row> rows = Expected(entry);
+
+    Scene samples(entry.Class);
+    SetEverySample(samples, rows);
+    const auto written = WrittenNames(WriteRoot(samples.root.get()));
+    for (const Row& r : rows) {
+        if (r.Name == "Name") continue;
+        const bool parentSet = r.Rule == Stored::UnlessParent &&
+                               GetPropInfo(samples.component, r.Parent)->GetOrd(samples.component) != 0;
+        const TPropInfo* p = GetPropInfo(samples.component, r.Name);
+        if (r.Rule == Stored::Never || parentSet) {
+            EXPECT_FALSE(Holds(written, r)) << r.Name << " is written";
+        } else if (r.Value.kind == Sample::Ordinal && r.Default) {
+            // Another property may have set it back (a sample of its own is taken: see the round trip).
+            const bool atDefault = p->GetOrd(samples.component) == *r.Default;
+            EXPECT_EQ(Holds(written, r), !atDefault || r.WrittenAtDefault()) << r.Name;
+        } else if (r.Value.kind != Sample::None) {
+            EXPECT_TRUE(Holds(written, r)) << r.Name << " at its sample is not written";
+        }
+    }
+
+    Scene defaults(entry.Class);
+    SetSamplesThenDefaults(defaults, rows);
+    for (const Row& r : rows) {
+        const TPropInfo* p = GetPropInfo(defaults.component, r.Name);
+        if (r.Value.kind == Sample::Handler) p->SetMethod(defaults.component, TRawMethod{});
+        if (r.Value.kind == Sample::Reference) p->SetObject(defaults.component, nullptr);
+    }
+    const auto atDefault = WrittenNames(WriteRoot(defaults.root.get()));
+    for (const Row& r : rows) {
+        if (r.Rule == Stored::Never) {
+            EXPECT_FALSE(Holds(atDefault, r)) << r.Name << " is written";
+        } else if (r.Value.kind == Sample::Handler || r.Value.kind == Sample::Reference) {
+            EXPECT_FALSE(Holds(atDefault, r)) << r.Name << " is written empty";
+        } else if (HasPlainDefault(r) && r.FollowsFrom.empty()) {
+            EXPECT_EQ(Holds(atDefault, r), r.WrittenAtDefault())
+                << r.Name
+                << (r.WrittenAtDefault() ? " at its default is not written" : " at its default is written");
+        }
+    }
+
+    // An ordinal without a declared default is written whatever it holds, the constructor's value too.
+    Scene fresh(entry.Class);
+    const auto made = WrittenNames(WriteRoot(fresh.root.get()));
+    for (const Row& r : rows) {
+        if (r.Value.kind == Sample::Ordinal && !r.Default && r.Rule == Stored::Value) {
+            EXPECT_TRUE(Holds(made, r)) << r.Name << " has no declared default and is not written";
+        }
+    }
+
+    Scene parents(entry.Class);
+    SetEverySample(parents, rows);
+    for (const Row& r : rows)
+        if (r.Rule == Stored::UnlessParent)
+            GetPropInfo(parents.component, r.Parent)->SetOrd(parents.component, 1);
+    const auto parented = WrittenNames(WriteRoot(parents.root.get()));
+    for (const Row& r : rows) {
+        if (r.Rule == Stored::UnlessParent) {
+            EXPECT_FALSE(Holds(parented, r)) << r.Name << " is written with " << r.Parent;
+        }
+    }
+}
+
+class PublishedInOrder : public ::testing::TestWithParam<std::tuple<std::string, Order>> {};
+
+TEST_P(PublishedInOrder, EveryValueComesBackWithItsHandlerBoundByName) {
+    const auto& [className, order] = GetParam();
+    const ClassEntry& entry = *EntryOf(className);
+    Scene scene(entry.Class);
+    const std::vector<Row> rows = Expected(entry);
+    SetEverySample(scene, rows);
+
+    auto back = ReadRoot(InOrder(WriteRoot(scene.root.get()), order));
     TComponent* read = back->FindComponent("Sample1");
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->ClassName(), entry.Class);
-
     for (const Row& r : rows) {
-        if (r.Rule == Stored::Never || !r.Uncompared.empty() || r.Value.kind == Sample::None) continue;
+        if (!Settable(r) || !r.Uncompared.empty()) continue;
         ExpectSameValue(read, scene.component, *GetPropInfo(read, r.Name), r, back.get());
+    }
+}
+
+// Set back to its declared default after a change, a number at 0, a text empty: the value comes
+// back, also where the constructor gives another.
+TEST_P(PublishedInOrder, EveryValueSetBackToItsDefaultComesBack) {
+    const auto& [className, order] = GetParam();
+    const ClassEntry& entry = *EntryOf(className);
+    Scene scene(entry.Class);
+    const std::vector<Row> rows = Expected(entry);
+    SetSamplesThenDefaults(scene, rows);
+
+    auto back = ReadRoot(InOrder(WriteRoot(scene.root.get()), order));
+    TComponent* read = back->FindComponent("Sample1");
+    ASSERT_NE(read, nullptr);
+    for (const Row& r : rows) {
+        if (!HasPlainDefault(r) || !r.Uncompared.empty()) continue;
+        const TPropInfo& p = *GetPropInfo(read, r.Name);
+        // With its Parent... flag set again it follows the parent.
+        const bool parented = r.Rule == Stored::UnlessParent &&
+                              GetPropInfo(scene.component, r.Parent)->GetOrd(scene.component) != 0;
+        switch (r.Value.kind) {
+        case Sample::Ordinal:
+            if (r.FollowsFrom.empty() && !parented) {
+                EXPECT_EQ(p.GetOrd(scene.component), *r.Default)
+                    << r.Name << " did not go back to its default";
+            }
+            EXPECT_EQ(p.GetOrd(read), p.GetOrd(scene.component)) << r.Name;
+            break;
+        case Sample::Float:
+            EXPECT_EQ(p.GetFloat(read), 0) << r.Name;
+            break;
+        case Sample::Text:
+            EXPECT_EQ(p.GetStr(read), p.GetStr(scene.component)) << r.Name;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Every control keeps its place and size.
+TEST_P(PublishedInOrder, AControlComesBackWhereItWas) {
+    const auto& [className, order] = GetParam();
+    Scene scene(className);
+    auto* control = dynamic_cast<TControl*>(scene.component);
+    if (!control) GTEST_SKIP() << "not a control";
+    // A size of its own, not the one its text asks for.
+    if (const TPropInfo* autoSize = GetPropInfo(control, "AutoSize")) autoSize->SetOrd(control, 0);
+    control->SetBounds(17, 23, 61, 37);
+
+    auto back = ReadRoot(InOrder(WriteRoot(scene.root.get()), order));
+    auto* read = dynamic_cast<TControl*>(back->FindComponent("Sample1"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Left(), 17);
+    EXPECT_EQ(read->Top(), 23);
+    if (SizeFollows(className).empty()) {
+        EXPECT_EQ(read->Width(), 61);
+        EXPECT_EQ(read->Height(), 37);
     }
 }
 
@@ -1128,6 +1522,13 @@ std::vector<std::string> TableClasses() {
 
 INSTANTIATE_TEST_SUITE_P(Library, Published, ::testing::ValuesIn(TableClasses()),
                          [](const ::testing::TestParamInfo<std::string>& tested) { return tested.param; });
+INSTANTIATE_TEST_SUITE_P(Library, PublishedInOrder,
+                         ::testing::Combine(::testing::ValuesIn(TableClasses()),
+                                            ::testing::Values(Order::AsWritten, Order::Reversed)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, Order>>& tested) {
+                             return std::get<0>(tested.param) +
+                                    (std::get<1>(tested.param) == Order::AsWritten ? "" : "_Reversed");
+                         });
 
 TEST(PublishedTable, EveryRegisteredClassOfTheLibraryHasItsEntry) {
     int seen = 0;
@@ -1138,6 +1539,65 @@ TEST(PublishedTable, EveryRegisteredClassOfTheLibraryHasItsEntry) {
     }
     EXPECT_GT(seen, 0);
     for (const ClassEntry& e : Table()) EXPECT_TRUE(GetClass(e.Class)) << e.Class << " is not registered";
+}
+
+// A calculator comes back as it was written, whichever of the line, PushResult and the registers
+// the reader gets first: the line read is not pushed again, a register of 0 stays 0, and the
+// registers keep their extended precision.
+TEST(PublishedCalculator, ComesBackAsWrittenWhateverTheOrder) {
+    for (const Order how : {Order::AsWritten, Order::Reversed}) {
+        SCOPED_TRACE(how == Order::AsWritten ? "as written" : "reversed");
+        Scene scene("TvCalc");
+        auto* calc = dynamic_cast<TvCalc*>(scene.component);
+        ASSERT_NE(calc, nullptr);
+        calc->SetCalcLine("2/3");
+        calc->SetCalcLine("0");
+        calc->SetPushResult(false);
+        calc->SetCalcLine("5*5");
+        ASSERT_EQ(calc->RegisterNum(1), 0);
+        ASSERT_EQ(calc->RegisterNum(2), 2.0L / 3);
+
+        auto back = ReadRoot(InOrder(WriteRoot(scene.root.get()), how));
+        auto* read = dynamic_cast<TvCalc*>(back->FindComponent("Sample1"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_FALSE(read->PushResult());
+        EXPECT_EQ(read->CalcLine(), "5*5");
+        EXPECT_EQ(read->CalcResult(), TvcOK);
+        EXPECT_EQ(read->NumberNum(), 25);
+        EXPECT_EQ(read->RegisterNum(1), 0);
+        EXPECT_EQ(read->RegisterNum(2), 2.0L / 3);
+        for (int i = 3; i <= 9; ++i) EXPECT_EQ(read->RegisterNum(i), 0) << i;
+    }
+}
+
+// What one setter sets for another (a shape its accelerator, a transparent colour AutoBackColor)
+// comes back as it was left, whichever the reader gets first.
+TEST(PublishedSetters, WhatOneSetsForAnotherComesBackAsItWasLeft) {
+    // Each class with its values, set in this order.
+    const struct {
+        const char* Class;
+        std::vector<std::pair<std::string, std::int64_t>> Values;
+    } cases[] = {
+        {"TvShapeBtn", {{"Shape", sbUpTriangle}, {"AcceleratorKey", 'k'}}},
+        {"TvBitmap", {{"TransparentColor", 0x00FF00}, {"AutoBackColor", 1}}},
+        {"TvBitColBtn", {{"TransparentColor", 0x00FF00}, {"AutoBackColor", 1}}},
+        {"TvSplashForm", {{"TransparentColor", 0x00FF00}, {"AutoBackColor", 1}}},
+    };
+    for (const auto& c : cases) {
+        for (const Order how : {Order::AsWritten, Order::Reversed}) {
+            SCOPED_TRACE(std::string(c.Class) + (how == Order::AsWritten ? ", as written" : ", reversed"));
+            Scene scene(c.Class);
+            for (const auto& [name, value] : c.Values)
+                GetPropInfo(scene.component, name)->SetOrd(scene.component, value);
+            auto back = ReadRoot(InOrder(WriteRoot(scene.root.get()), how));
+            TComponent* read = back->FindComponent("Sample1");
+            ASSERT_NE(read, nullptr);
+            for (const auto& [name, value] : c.Values) {
+                EXPECT_EQ(GetPropInfo(scene.component, name)->GetOrd(scene.component), value) << name;
+                EXPECT_EQ(GetPropInfo(read, name)->GetOrd(read), value) << name;
+            }
+        }
+    }
 }
 
 // The handlers a form binds by name are the read root's own: a click on the button and the panel

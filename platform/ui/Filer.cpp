@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -40,6 +42,54 @@ struct Classes {
     std::mutex lock;
     std::map<std::string, TRegisteredClass> byName; // by upper-case name
 };
+
+// The 80-bit extended format, whatever the precision of long double here: a value it cannot hold
+// becomes the nearest it can (an infinity past its range).
+constexpr int kExtendedBias = 16383;
+constexpr int kExtendedDigits = 64;
+
+void PutExtended(TStream* stream, long double v) {
+    std::uint64_t significand = 0;
+    std::uint16_t signAndExponent = std::signbit(v) ? 0x8000 : 0;
+    if (std::isnan(v)) {
+        signAndExponent |= 0x7FFF;
+        significand = 0xC000000000000000u;
+    } else if (std::isinf(v)) {
+        signAndExponent |= 0x7FFF;
+        significand = 0x8000000000000000u;
+    } else if (v != 0) {
+        int e = 0;
+        const long double m = std::frexp(std::fabs(v), &e); // [0.5, 1)
+        const int biased = e - 1 + kExtendedBias;
+        if (biased >= 0x7FFF) {
+            signAndExponent |= 0x7FFF;
+            significand = 0x8000000000000000u;
+        } else if (biased <= 0) {
+            // Subnormal: the exponent field 0 stands for 1 - bias, without the integer bit.
+            significand = static_cast<std::uint64_t>(std::ldexp(m, e - 2 + kExtendedBias + kExtendedDigits));
+        } else {
+            signAndExponent |= static_cast<std::uint16_t>(biased);
+            significand = static_cast<std::uint64_t>(std::ldexp(m, kExtendedDigits));
+        }
+    }
+    PutLE(stream, significand, 8);
+    PutLE(stream, signAndExponent, 2);
+}
+
+long double GetExtended(const unsigned char* b) {
+    std::uint64_t significand = 0;
+    for (int i = 7; i >= 0; --i) significand = significand << 8 | b[i];
+    const unsigned signAndExponent = unsigned(b[8]) | unsigned(b[9]) << 8;
+    const int exponent = static_cast<int>(signAndExponent & 0x7FFF);
+    long double v;
+    if (exponent == 0x7FFF)
+        v = (significand << 1) == 0 ? std::numeric_limits<long double>::infinity()
+                                    : std::numeric_limits<long double>::quiet_NaN();
+    else
+        v = std::ldexp(static_cast<long double>(significand),
+                       std::max(exponent, 1) - kExtendedBias - (kExtendedDigits - 1));
+    return signAndExponent & 0x8000 ? -v : v;
+}
 
 Classes& TheClasses() {
     static auto* classes = new Classes;
@@ -79,6 +129,11 @@ void TWriter::WriteFloat(double Value) {
     std::uint64_t bits;
     std::memcpy(&bits, &Value, 8);
     PutLE(stream_, bits, 8);
+}
+
+void TWriter::WriteExtended(long double Value) {
+    WriteValue(TValueType::vaExtended);
+    PutExtended(stream_, Value);
 }
 
 void TWriter::WriteString(const std::string& Value) {
@@ -150,17 +205,20 @@ void TWriter::WriteProperties(TPersistent* instance, const std::string& prefix) 
         }
         if (IsOrdinal(p->Kind)) {
             const std::int64_t v = p->GetOrd(instance);
-            if (p->Default && *p->Default == v) continue;
+            if (p->Default && *p->Default == v && !p->WriteDefault) continue;
             WriteStr(name);
             WriteInteger(v);
         } else if (p->Kind == TTypeKind::tkFloat) {
-            const double v = p->GetFloat(instance);
-            if (v == 0 && !p->AlwaysStored) continue;
+            const long double v = p->GetFloat(instance);
+            if (v == 0 && !p->WriteDefault) continue;
             WriteStr(name);
-            WriteFloat(v);
+            if (p->FloatType == TFloatType::ftExtended)
+                WriteExtended(v);
+            else
+                WriteFloat(static_cast<double>(v));
         } else if (IsString(p->Kind)) {
             const std::string v = p->GetStr(instance);
-            if (v.empty() && !p->AlwaysStored) continue;
+            if (v.empty() && !p->WriteDefault) continue;
             WriteStr(name);
             WriteString(v);
         }
@@ -208,7 +266,7 @@ std::string TReader::ReadStr() {
 TValueType TReader::ReadValue() {
     std::uint8_t b;
     stream_->ReadBuffer(&b, 1);
-    if (b > static_cast<std::uint8_t>(TValueType::vaIdent)) throw EReadError("Invalid property value");
+    if (b > static_cast<std::uint8_t>(TValueType::vaExtended)) throw EReadError("Invalid property value");
     return static_cast<TValueType>(b);
 }
 
@@ -231,14 +289,24 @@ bool TReader::ReadBoolean() {
     return v == TValueType::vaTrue;
 }
 
-double TReader::ReadFloat() {
-    if (ReadValue() != TValueType::vaFloat) throw EReadError("Invalid property value");
+long double TReader::ReadNumber() {
+    const TValueType type = ReadValue();
+    if (type == TValueType::vaExtended) {
+        unsigned char b[10];
+        stream_->ReadBuffer(b, 10);
+        return GetExtended(b);
+    }
+    if (type != TValueType::vaFloat) throw EReadError("Invalid property value");
     const std::uint64_t lo = ReadU32();
     const std::uint64_t hi = ReadU32();
     const std::uint64_t bits = lo | hi << 32;
     double v;
     std::memcpy(&v, &bits, 8);
     return v;
+}
+
+double TReader::ReadFloat() {
+    return static_cast<double>(ReadNumber());
 }
 
 std::string TReader::ReadString() {
@@ -274,6 +342,9 @@ void TReader::SkipValue() {
     case TValueType::vaInt:
     case TValueType::vaFloat:
         stream_->Seek(8, TSeekOrigin::soCurrent);
+        break;
+    case TValueType::vaExtended:
+        stream_->Seek(10, TSeekOrigin::soCurrent);
         break;
     case TValueType::vaString:
     case TValueType::vaBinary:
@@ -411,7 +482,7 @@ void TReader::ReadProperty(TPersistent* instance, const std::string& name) {
     if (IsOrdinal(p->Kind)) {
         p->SetOrd(instance, NextValue() == TValueType::vaInt ? ReadInteger() : ReadBoolean() ? 1 : 0);
     } else if (p->Kind == TTypeKind::tkFloat) {
-        p->SetFloat(instance, ReadFloat());
+        p->SetFloat(instance, ReadNumber());
     } else if (IsString(p->Kind)) {
         p->SetStr(instance, ReadString());
     } else if (p->Kind == TTypeKind::tkClass) {

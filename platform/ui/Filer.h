@@ -40,6 +40,8 @@ enum class TValueType : std::uint8_t {
     vaRef = 9,         // 4-byte length, the name of a component
     vaCollection = 10, // items up to vaNull, each vaList, its properties and an empty name
     vaIdent = 11,      // 4-byte length, the name of a method the root publishes (an event's handler)
+    vaExtended = 12,   // 10 bytes, 80-bit extended: the 64-bit significand with its integer bit, then
+                       // the sign and the 15-bit exponent (bias 16383)
 };
 
 class TFiler {
@@ -82,6 +84,7 @@ public:
 private:
     void WriteValue(TValueType type);
     void WriteStr(const std::string& s);
+    void WriteExtended(long double Value);
     void WriteProperties(TPersistent* instance, const std::string& prefix);
     std::string prefix_;
 };
@@ -122,6 +125,8 @@ public:
 private:
     friend class TComponent;
     TValueType ReadValue();
+    // A double or an extended, as the stream holds it.
+    long double ReadNumber();
     std::uint32_t ReadU32();
     std::string ReadStr();
     void ReadProperty(TPersistent* instance, const std::string& name);

@@ -48,14 +48,18 @@ template <class Sig> TMethod<Sig> FromRawMethod(const TRawMethod& m) {
     return TMethod<Sig>(reinterpret_cast<typename TMethod<Sig>::TCode>(m.Code), m.Data);
 }
 
+// The precision a float property keeps: the filer writes an extended one whole.
+enum class TFloatType { ftDouble, ftExtended };
+
 struct TPropInfo {
     std::string Name;
     TTypeKind Kind = TTypeKind::tkInteger;
     // Ordinal kinds (integer, character, enumeration, set as its bit mask).
     std::function<std::int64_t(const TObject*)> GetOrd;
     std::function<void(TObject*, std::int64_t)> SetOrd;
-    std::function<double(const TObject*)> GetFloat;
-    std::function<void(TObject*, double)> SetFloat;
+    std::function<long double(const TObject*)> GetFloat;
+    std::function<void(TObject*, long double)> SetFloat;
+    TFloatType FloatType = TFloatType::ftDouble;
     std::function<std::string(const TObject*)> GetStr;
     std::function<void(TObject*, const std::string&)> SetStr;
     // Class kind: the object the property holds (a persistent it owns, or a component it refers to).
@@ -68,9 +72,10 @@ struct TPropInfo {
     std::type_index MethodSignature = std::type_index(typeid(void));
     // The declared default of an ordinal property; none means the value is always stored.
     std::optional<std::int64_t> Default;
-    // Floats and strings declare no default: 0 and the empty string are not written, unless the
-    // property is always stored (its constructor gives it another value that they must replace).
-    bool AlwaysStored = false;
+    // A new object holds another value than the declared default (or, for a string, than empty):
+    // its constructor's, or, once placed, its parent's. The value is then written at its default
+    // too, or it would read back as the new object's.
+    bool WriteDefault = false;
     // Empty: always stored.
     std::function<bool(const TObject*)> Stored;
 
@@ -187,9 +192,12 @@ TPropInfo Property(std::string name, Get get, Set set, std::optional<std::int64_
             p.SetStr = [set](TObject* o, const std::string& v) { set(*static_cast<C*>(o), v); };
     } else if constexpr (std::is_floating_point_v<V>) {
         p.Kind = TTypeKind::tkFloat;
-        p.GetFloat = [get](const TObject* o) { return static_cast<double>(get(*static_cast<const C*>(o))); };
+        p.FloatType = std::is_same_v<V, long double> ? TFloatType::ftExtended : TFloatType::ftDouble;
+        p.GetFloat = [get](const TObject* o) {
+            return static_cast<long double>(get(*static_cast<const C*>(o)));
+        };
         if constexpr (hasSet)
-            p.SetFloat = [set](TObject* o, double v) { set(*static_cast<C*>(o), static_cast<V>(v)); };
+            p.SetFloat = [set](TObject* o, long double v) { set(*static_cast<C*>(o), static_cast<V>(v)); };
     } else if constexpr (IsSet<V>::value) {
         p.Kind = TTypeKind::tkSet;
         p.GetOrd = [get](const TObject* o) {

@@ -1,12 +1,14 @@
 #include "platform/ui/Filer.h"
+#include "platform/ui/PublishedRows.h"
 
 #include "platform/ui/Collection.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/PublishedRows.h"
 #include "platform/ui/TypInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -527,6 +529,78 @@ TEST(Filer, AHandlerTheRootDoesNotPublishIsAReadErrorThatKeepsEverythingElse) {
     }
 }
 
+// An extended float and a double, and a number and a text whose constructor gives another value
+// than their default.
+class TMeasure : public TComponent {
+public:
+    explicit TMeasure(TComponent* AOwner) : TComponent(AOwner) {}
+    long double Exact = 0;
+    double Rough = 0;
+    int Level = 7;
+    std::string Label = "start";
+};
+
+namespace {
+
+const bool kMeasureRegistered = [] {
+    using namespace published;
+    TPropInfo level = Field<TMeasure>("Level", &TMeasure::Level, 0);
+    level.WriteDefault = true;
+    TPropInfo label = Field<TMeasure>("Label", &TMeasure::Label);
+    label.WriteDefault = true;
+    PublishProperties<TMeasure, TComponent>({Field<TMeasure>("Exact", &TMeasure::Exact),
+                                             Field<TMeasure>("Rough", &TMeasure::Rough), level, label});
+    RegisterClass<TMeasure>();
+    return true;
+}();
+
+} // namespace
+
+TEST(Filer, AnExtendedValueComesBackWholeAndADoubleAsItWas) {
+    using L = std::numeric_limits<long double>;
+    const long double values[] = {1.0L / 3,        -2.0L / 3,      1e-4000L,      -1e4000L,
+                                  L::denorm_min(), L::min(),       L::max(),      L::lowest(),
+                                  L::infinity(),   -L::infinity(), L::quiet_NaN()};
+    for (const long double v : values) {
+        TMeasure m(nullptr);
+        m.Exact = v;
+        m.Rough = 1.0 / 3;
+        auto back = Load(Save(&m));
+        auto* read = dynamic_cast<TMeasure*>(back.get());
+        ASSERT_NE(read, nullptr);
+        if (std::isnan(v)) {
+            EXPECT_TRUE(std::isnan(read->Exact));
+        } else {
+            EXPECT_EQ(read->Exact, v);
+        }
+        EXPECT_EQ(std::signbit(read->Exact), std::signbit(v));
+        EXPECT_EQ(read->Rough, 1.0 / 3);
+    }
+
+    // A stream that holds a double where the property is extended reads it.
+    TMeasure m(nullptr);
+    m.Rough = 0.5;
+    std::string bytes = Save(&m);
+    bytes.replace(bytes.find("Rough"), 5, "Exact");
+    auto back = Load(bytes);
+    EXPECT_EQ(dynamic_cast<TMeasure*>(back.get())->Exact, 0.5L);
+}
+
+TEST(Filer, AValueAtItsDefaultIsWrittenWhereTheConstructorGivesAnother) {
+    TMeasure m(nullptr);
+    m.Level = 0;
+    m.Label.clear();
+    const std::string bytes = Save(&m);
+    EXPECT_TRUE(Contains(bytes, "Level"));
+    EXPECT_TRUE(Contains(bytes, "Label"));
+    auto back = Load(bytes);
+    auto* read = dynamic_cast<TMeasure*>(back.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Level, 0);
+    EXPECT_EQ(read->Label, "");
+    EXPECT_FALSE(Contains(Save(read), "Exact")) << "a number at 0 is still left out";
+}
+
 // --- Values the constructor sets, and values a parent gives --------------------------------------
 
 class TLogSettings : public TComponent {
@@ -548,9 +622,9 @@ namespace {
 const bool kKeptRegistered = [] {
     using namespace published;
     TPropInfo level = Field<TLogSettings>("Level", &TLogSettings::Level);
-    level.AlwaysStored = true;
+    level.WriteDefault = true;
     TPropInfo path = Field<TLogSettings>("Path", &TLogSettings::Path);
-    path.AlwaysStored = true;
+    path.WriteDefault = true;
     PublishProperties<TLogSettings, TComponent>(
         {level, path, Field<TLogSettings>("Ratio", &TLogSettings::Ratio)});
     PublishProperties<TTintedControl, TComponent>(Standard<TTintedControl>(
