@@ -9,8 +9,8 @@
 #include "tools/testing/LoopbackPeers.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
