@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include "indicator_controls/tests/support/PublishedClasses.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -1529,6 +1531,14 @@ INSTANTIATE_TEST_SUITE_P(Library, PublishedInOrder,
                              return std::get<0>(tested.param) +
                                     (std::get<1>(tested.param) == Order::AsWritten ? "" : "_Reversed");
                          });
+
+// The list a program linked as the panel checks against its registered classes is the table's.
+TEST(PublishedTable, TheClassListIsTheTables) {
+    std::vector<std::string> classes;
+    for (const ClassEntry& e : Table()) classes.push_back(e.Class);
+    EXPECT_EQ(classes, std::vector<std::string>(std::begin(kIndicatorPublishedClasses),
+                                                std::end(kIndicatorPublishedClasses)));
+}
 
 TEST(PublishedTable, EveryRegisteredClassOfTheLibraryHasItsEntry) {
     int seen = 0;

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include "visual_controls/tests/support/PublishedClasses.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -1034,6 +1036,14 @@ TEST_F(LuxPublishedTest, EveryClassPublishesItsListInOrderWithItsDefaultsAndStor
             }
         }
     }
+}
+
+// The list a program linked as the panel checks against its registered classes is the table's.
+TEST_F(LuxPublishedTest, TheClassListIsTheTables) {
+    std::vector<std::string> classes;
+    for (const TClassRows& c : Table()) classes.push_back(c.Class);
+    EXPECT_EQ(classes,
+              std::vector<std::string>(std::begin(kVisualPublishedClasses), std::end(kVisualPublishedClasses)));
 }
 
 TEST_F(LuxPublishedTest, EveryRegisteredClassOfTheLibraryIsInTheTable) {
