@@ -514,9 +514,15 @@ void PublishVanimateControls() {
             "PassMouseOn", [](const F& f) { return f.PassMouseOn(); },
             [](F& f, bool v) { f.SetPassMouseOn(v); }, true),
         // Placed, the frame shows its parent's colour until it is given one; ParentColor is not
-        // published, so a colour of its own is written even at the default.
+        // published, so a colour of its own is written even at the default, and reading it makes it
+        // the frame's own even where it equals the colour the frame already holds.
         WrittenAtDefault(Property<F>(
-            "Color", [](const F& f) { return f.Color(); }, [](F& f, TColor v) { f.SetColor(v); }, clWindow)),
+            "Color", [](const F& f) { return f.Color(); },
+            [](F& f, TColor v) {
+                f.SetParentColor(false);
+                f.SetColor(v);
+            },
+            clWindow)),
         Property<F>(
             "BevelInner", [](const F& f) { return f.BevelInner(); },
             [](F& f, TBevelCut v) { f.SetBevelInner(v); }, static_cast<std::int64_t>(TBevelCut::bvNone)),
