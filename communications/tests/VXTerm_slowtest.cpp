@@ -189,8 +189,11 @@ struct TShell {
     ~TShell() {
         stop = true;
         bridge.join();
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        // Never for a fork that failed: -1 would signal every process of the user.
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         close(master);
     }
 };

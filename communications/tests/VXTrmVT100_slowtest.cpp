@@ -94,8 +94,11 @@ struct TVttest {
     ~TVttest() {
         stop = true;
         bridge.join();
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        // Never for a fork that failed: -1 would signal every process of the user.
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         if (slave >= 0) close(slave);
         close(master);
     }

@@ -136,7 +136,8 @@ public:
             ::_exit(127);
         }
         ::setpgid(FPid, FPid);
-        for (int i = 0; i < 100; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
             TSocketPeer probe;
             if (probe.Connect(Port, 100)) return true;
             int status = 0;

@@ -289,20 +289,21 @@ TEST_F(Messages, ProcessMessagesDispatchesWhatWaitsAndReturns) {
 
 // ---- Timers
 
+// Periods long beside what real time a busy machine adds between two steps.
 TEST_F(Messages, TimerFiresWhenDueAndIsRestartedAndKilled) {
     TestWindow window;
     EXPECT_EQ(NextTimerDueMs(), INFINITE);
-    ASSERT_NE(SetTimer(window.handle, 7, 1000, nullptr), 0u);
-    EXPECT_LE(NextTimerDueMs(), 1000u);
-    EXPECT_GT(NextTimerDueMs(), 900u);
+    ASSERT_NE(SetTimer(window.handle, 7, 10000, nullptr), 0u);
+    EXPECT_LE(NextTimerDueMs(), 10000u);
+    EXPECT_GT(NextTimerDueMs(), 9000u);
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
 
-    Advance(600);
-    SetTimer(window.handle, 7, 1000, nullptr); // restarts
-    Advance(600);
+    Advance(6000);
+    SetTimer(window.handle, 7, 10000, nullptr); // restarts
+    Advance(6000);
     EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
-    Advance(500);
+    Advance(5000);
     EXPECT_EQ(NextTimerDueMs(), 0u);
     ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.hwnd, window.handle);
@@ -311,7 +312,7 @@ TEST_F(Messages, TimerFiresWhenDueAndIsRestartedAndKilled) {
     DispatchMessage(&msg);
     EXPECT_EQ(window.Count(WM_TIMER), 1u);
 
-    Advance(1000);
+    Advance(10000);
     ASSERT_TRUE(KillTimer(window.handle, 7));
     EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
     EXPECT_FALSE(KillTimer(window.handle, 7));
@@ -320,15 +321,15 @@ TEST_F(Messages, TimerFiresWhenDueAndIsRestartedAndKilled) {
 
 TEST_F(Messages, LateTimerFiresOnce) {
     TestWindow window;
-    SetTimer(window.handle, 1, 50, nullptr);
-    Advance(1000); // twenty periods missed
+    SetTimer(window.handle, 1, 5000, nullptr);
+    Advance(100000); // twenty periods missed
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.message, WM_TIMER);
     ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_TIMER);
     EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
-    Advance(50);
+    Advance(5000);
     EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
 }
 
@@ -378,6 +379,8 @@ TEST_F(Messages, GetMessageWakesForATimerInRealTime) {
     ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
     EXPECT_EQ(msg.message, WM_TIMER);
     EXPECT_EQ(msg.wParam, 3u);
+    // Taken, not left queued (stopped first: on a busy machine the next tick may be due already).
+    KillTimer(window.handle, 3);
     EXPECT_FALSE(WaitMessageTimeout(5));
 }
 
