@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include "indicator_controls/tests/support/PublishedClasses.h"
+#include "platform/ui/tests/support/ComponentStream.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -1144,126 +1145,8 @@ TEST_P(Published, NamesKindsDefaultsAndStoredRulesAreThePartsOwn) {
 
 // --- The stream as the filer lays it out ---------------------------------------------------------------
 
-// A component in a written stream: its own properties, each with the bytes of its value, and its
-// children. The test reads the names written and hands the reader the properties in another order.
-struct Streamed {
-    std::string Class, Name;
-    std::vector<std::pair<std::string, std::string>> Properties;
-    std::vector<Streamed> Children;
-};
-
-class StreamCursor {
-public:
-    explicit StreamCursor(const std::string& Bytes) : bytes_(Bytes) {}
-
-    Streamed Component() {
-        Streamed c;
-        c.Class = Str();
-        c.Name = Str();
-        for (std::string name = Str(); !name.empty(); name = Str()) {
-            const std::size_t start = at_;
-            SkipValue();
-            c.Properties.emplace_back(name, bytes_.substr(start, at_ - start));
-        }
-        while (Peek32() != 0) c.Children.push_back(Component());
-        Str();
-        return c;
-    }
-    void Skip(std::size_t n) {
-        if (n > bytes_.size() - at_) throw std::runtime_error("the stream is cut short");
-        at_ += n;
-    }
-    bool AtEnd() const { return at_ == bytes_.size(); }
-
-private:
-    std::uint32_t Peek32() const {
-        if (bytes_.size() - at_ < 4) throw std::runtime_error("the stream is cut short");
-        std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes_[at_ + i]);
-        return v;
-    }
-    std::string Str() {
-        const std::uint32_t n = Peek32();
-        Skip(4);
-        const std::size_t start = at_;
-        Skip(n);
-        return bytes_.substr(start, n);
-    }
-    TValueType Tag() {
-        Skip(1);
-        return static_cast<TValueType>(static_cast<std::uint8_t>(bytes_[at_ - 1]));
-    }
-    void SkipValue() {
-        switch (const TValueType t = Tag()) {
-        case TValueType::vaList:
-            while (static_cast<TValueType>(bytes_.at(at_)) != TValueType::vaNull) SkipValue();
-            Skip(1);
-            break;
-        case TValueType::vaCollection:
-            while (Tag() == TValueType::vaList)
-                for (std::string name = Str(); !name.empty(); name = Str()) SkipValue();
-            break;
-        case TValueType::vaInt:
-        case TValueType::vaFloat:
-            Skip(8);
-            break;
-        case TValueType::vaExtended:
-            Skip(10);
-            break;
-        case TValueType::vaString:
-        case TValueType::vaBinary:
-        case TValueType::vaRef:
-        case TValueType::vaIdent:
-            Str();
-            break;
-        case TValueType::vaFalse:
-        case TValueType::vaTrue:
-        case TValueType::vaNil:
-            break;
-        default:
-            throw std::runtime_error("no value of tag " + std::to_string(static_cast<int>(t)));
-        }
-    }
-
-    const std::string& bytes_;
-    std::size_t at_ = 0;
-};
-
-void PutStr(std::string& Out, const std::string& S) {
-    const auto n = static_cast<std::uint32_t>(S.size());
-    for (int i = 0; i < 4; ++i) Out.push_back(static_cast<char>(n >> (8 * i) & 0xFF));
-    Out += S;
-}
-
-void PutComponent(std::string& Out, const Streamed& C) {
-    PutStr(Out, C.Class);
-    PutStr(Out, C.Name);
-    for (const auto& [name, value] : C.Properties) {
-        PutStr(Out, name);
-        Out += value;
-    }
-    PutStr(Out, "");
-    for (const Streamed& child : C.Children) PutComponent(Out, child);
-    PutStr(Out, "");
-}
-
-// The root of a stream WriteRootComponent wrote.
-Streamed ParseRoot(const std::string& Bytes) {
-    StreamCursor cursor(Bytes);
-    cursor.Skip(4);
-    Streamed root = cursor.Component();
-    if (!cursor.AtEnd()) throw std::runtime_error("bytes after the root");
-    return root;
-}
-
-std::string Unparse(const std::string& Signature, const Streamed& Root) {
-    std::string out = Signature;
-    PutComponent(out, Root);
-    return out;
-}
-
-Streamed& SampleIn(Streamed& Root) {
-    for (Streamed& c : Root.Children)
+TStreamedComponent& SampleIn(TStreamedComponent& Root) {
+    for (TStreamedComponent& c : Root.Children)
         if (c.Name == "Sample1") return c;
     throw std::runtime_error("Sample1 is not in the stream");
 }
@@ -1277,7 +1160,7 @@ std::string WriteRoot(TComponent* Root) {
 // The properties of the component under test that the stream holds, by the names written (an
 // object's own properties as Object.Property).
 std::vector<std::string> WrittenNames(const std::string& Bytes) {
-    Streamed root = ParseRoot(Bytes);
+    TStreamedComponent root = ParseComponentStream(Bytes);
     std::vector<std::string> names;
     for (const auto& [name, value] : SampleIn(root).Properties) names.push_back(name);
     return names;
@@ -1295,10 +1178,10 @@ enum class Order { AsWritten, Reversed };
 
 std::string InOrder(const std::string& Bytes, Order How) {
     if (How == Order::AsWritten) return Bytes;
-    Streamed root = ParseRoot(Bytes);
+    TStreamedComponent root = ParseComponentStream(Bytes);
     auto& props = SampleIn(root).Properties;
     std::reverse(props.begin(), props.end());
-    return Unparse(Bytes.substr(0, 4), root);
+    return ComponentStreamBytes(root);
 }
 
 std::unique_ptr<TPublishedRoot> ReadRoot(const std::string& Bytes) {

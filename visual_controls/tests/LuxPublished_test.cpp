@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/tests/support/ComponentStream.h"
 #include "visual_controls/tests/support/PublishedClasses.h"
 
 #include <algorithm>
@@ -529,125 +530,7 @@ TComponent* NewComponent(const std::string& cls, TComponent* root) {
     return made;
 }
 
-// --- Written streams taken apart --------------------------------------------------------------------
-
-// A component as the writer wrote it: its properties in the order written (the name and the bytes
-// of the value) and its children.
-struct TWrittenComponent {
-    std::string Class;
-    std::string Name;
-    std::vector<std::pair<std::string, std::string>> Properties;
-    std::vector<TWrittenComponent> Children;
-
-    const TWrittenComponent* Find(const std::string& name) const {
-        if (Name == name) return this;
-        for (const TWrittenComponent& c : Children)
-            if (const TWrittenComponent* found = c.Find(name)) return found;
-        return nullptr;
-    }
-    void ReverseProperties() {
-        std::reverse(Properties.begin(), Properties.end());
-        for (TWrittenComponent& c : Children) c.ReverseProperties();
-    }
-};
-
-class TStreamParts {
-public:
-    explicit TStreamParts(const std::string& bytes) : s_(bytes) {}
-
-    TWrittenComponent Root() {
-        if (s_.compare(0, 4, "VXF1") != 0) throw std::runtime_error("not a component stream");
-        at_ = 4;
-        return Component(Str());
-    }
-
-    static std::string Joined(const TWrittenComponent& root) {
-        std::string out = "VXF1";
-        Put(out, root);
-        return out;
-    }
-
-private:
-    void Need(std::size_t n) const {
-        if (n > s_.size() - at_) throw std::runtime_error("stream cut short");
-    }
-    std::string Str() {
-        Need(4);
-        std::uint32_t n = 0;
-        for (int i = 3; i >= 0; --i)
-            n = n << 8 | static_cast<unsigned char>(s_[at_ + static_cast<std::size_t>(i)]);
-        at_ += 4;
-        Need(n);
-        std::string r = s_.substr(at_, n);
-        at_ += n;
-        return r;
-    }
-    TValueType Peek() const {
-        Need(1);
-        return static_cast<TValueType>(s_[at_]);
-    }
-    // Steps over one value.
-    void Value() {
-        const TValueType type = Peek();
-        ++at_;
-        switch (type) {
-        case TValueType::vaList:
-            while (Peek() != TValueType::vaNull) Value();
-            ++at_;
-            break;
-        case TValueType::vaCollection:
-            while (Peek() != TValueType::vaNull) {
-                ++at_; // the item's list mark
-                for (std::string name = Str(); !name.empty(); name = Str()) Value();
-            }
-            ++at_;
-            break;
-        case TValueType::vaInt:
-        case TValueType::vaFloat:
-            Need(8);
-            at_ += 8;
-            break;
-        case TValueType::vaString:
-        case TValueType::vaBinary:
-        case TValueType::vaRef:
-        case TValueType::vaIdent:
-            Str();
-            break;
-        default:
-            break;
-        }
-    }
-    TWrittenComponent Component(std::string cls) {
-        TWrittenComponent c;
-        c.Class = std::move(cls);
-        c.Name = Str();
-        for (std::string name = Str(); !name.empty(); name = Str()) {
-            const std::size_t from = at_;
-            Value();
-            c.Properties.emplace_back(name, s_.substr(from, at_ - from));
-        }
-        for (std::string child = Str(); !child.empty(); child = Str()) c.Children.push_back(Component(child));
-        return c;
-    }
-    static void PutStr(std::string& out, const std::string& v) {
-        for (int i = 0; i < 4; ++i) out += static_cast<char>(v.size() >> (8 * i) & 0xFF);
-        out += v;
-    }
-    static void Put(std::string& out, const TWrittenComponent& c) {
-        PutStr(out, c.Class);
-        PutStr(out, c.Name);
-        for (const auto& [name, value] : c.Properties) {
-            PutStr(out, name);
-            out += value;
-        }
-        PutStr(out, "");
-        for (const TWrittenComponent& child : c.Children) Put(out, child);
-        PutStr(out, "");
-    }
-
-    const std::string& s_;
-    std::size_t at_ = 0;
-};
+// --- Written streams ------------------------------------------------------------------------------
 
 std::string Written(TComponent* root) {
     TMemoryStream stream;
@@ -663,12 +546,6 @@ void ReadBytes(const std::string& bytes, TComponent* root) {
     TReader(&stream).ReadRootComponent(root);
 }
 
-// The same stream with every component's properties in the reverse order.
-std::string Reversed(const std::string& bytes) {
-    TWrittenComponent root = TStreamParts(bytes).Root();
-    root.ReverseProperties();
-    return TStreamParts::Joined(root);
-}
 
 // --- Objects of the table's classes in a root that writes them -------------------------------------
 
@@ -710,9 +587,9 @@ TSubject MakeSubject(const std::string& cls) {
 
 // The subject's property names in the written stream; a nested object's as "Object.Name".
 std::vector<std::string> WrittenNames(const std::string& bytes, const TEventRoot* root) {
-    const TWrittenComponent written = TStreamParts(bytes).Root();
+    const TStreamedComponent written = ParseComponentStream(bytes);
     const bool held = dynamic_cast<const THeldRoot*>(root) != nullptr;
-    const TWrittenComponent* subject = held ? &written : written.Find("Subject");
+    const TStreamedComponent* subject = held ? &written : written.Find("Subject");
     std::vector<std::string> names;
     if (!subject) return names;
     for (const auto& property : subject->Properties) {
@@ -1159,7 +1036,7 @@ TEST_F(LuxPublishedTest, EveryObjectSurvivesAStreamRoundTripWithEveryValueAndHan
                 if (HasFatalFailure()) return;
 
                 std::string bytes = Written(subject.Root.get());
-                if (reversed) bytes = Reversed(bytes);
+                if (reversed) bytes = WithPropertiesReversed(bytes);
                 std::unique_ptr<TEventRoot> copy = NewRoot(cls.Class);
                 ReadBytes(bytes, copy.get());
                 TPersistent* back = SubjectIn(copy.get());

@@ -33,6 +33,13 @@ struct TStreamedComponent {
             if (c.Name == name) return &c;
         return nullptr;
     }
+    // This component or the first of its descendants with the name.
+    const TStreamedComponent* Find(const std::string& name) const {
+        if (Name == name) return this;
+        for (const TStreamedComponent& c : Children)
+            if (const TStreamedComponent* found = c.Find(name)) return found;
+        return nullptr;
+    }
 };
 
 namespace component_stream {
@@ -106,6 +113,10 @@ private:
         case TValueType::vaFloat:
             Need(8);
             at_ += 8;
+            break;
+        case TValueType::vaExtended:
+            Need(10);
+            at_ += 10;
             break;
         case TValueType::vaString:
         case TValueType::vaBinary:
