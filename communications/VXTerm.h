@@ -8,8 +8,8 @@
 #pragma once
 
 #include "communications/VXTrmEmu.h"
-#include "communications/VxDefine.h"
 #include "communications/VxByteQueue.h"
+#include "communications/VxDefine.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/win/Sync.h"

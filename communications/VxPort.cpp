@@ -1550,7 +1550,8 @@ std::vector<TPropInfo> VexComPortProperties() {
         "TraceName", [](const C& c) { return c.TraceName(); },
         [](C& c, const std::string& v) { c.SetTraceName(v); });
     TPropInfo logName = Property<C>(
-        "LogName", [](const C& c) { return c.LogName(); }, [](C& c, const std::string& v) { c.SetLogName(v); });
+        "LogName", [](const C& c) { return c.LogName(); },
+        [](C& c, const std::string& v) { c.SetLogName(v); });
 #if VX_SHORT_FILE_NAMES
     traceName.Kind = logName.Kind = TTypeKind::tkString;
 #endif

@@ -195,12 +195,13 @@ TEST_F(QuillonWindows, LibraryComponentsReadTheLoadersVersion) {
     std::vector<std::string> versions;
     for (int i = 0; i < Main()->ComponentCount(); ++i) {
         TComponent* c = Main()->Components(i);
-        if (const TPropInfo* p = GetPropInfo(c, "Version")) versions.push_back(c->Name() + " " + p->GetStr(c));
+        if (const TPropInfo* p = GetPropInfo(c, "Version"))
+            versions.push_back(c->Name() + " " + p->GetStr(c));
     }
-    EXPECT_EQ(versions, (std::vector<std::string>{"VexStatusLight4 v4.05", "VexStatusLight3 v4.05",
-                                                  "VexStatusLight2 v4.05", "VexStatusLight1 v4.05",
-                                                  "VexComPort1 v4.05", "VxTerminal1 v4.05",
-                                                  "VexSLController1 v4.05"}));
+    EXPECT_EQ(versions,
+              (std::vector<std::string>{"VexStatusLight4 v4.05", "VexStatusLight3 v4.05",
+                                        "VexStatusLight2 v4.05", "VexStatusLight1 v4.05", "VexComPort1 v4.05",
+                                        "VxTerminal1 v4.05", "VexSLController1 v4.05"}));
 }
 
 TEST_F(QuillonWindows, SendFileUploadsBlocksWithoutHeader) {
