@@ -207,6 +207,7 @@ void TVxCustomTerminal::tmSetHideScrollbars(bool Value) {
     RecreateForBars();
 }
 
+#if VX_TERMINAL_CELL_PADDING
 void TVxCustomTerminal::tmSetCharHPadding(int Value) {
     FCharHPadding = Value;
     if (HandleAllocated()) tmGetFontInfo();
@@ -216,6 +217,7 @@ void TVxCustomTerminal::tmSetCharVPadding(int Value) {
     FCharVPadding = Value;
     if (HandleAllocated()) tmGetFontInfo();
 }
+#endif
 
 int TVxCustomTerminal::GetTotalCharWidth() const {
     return std::max(FCharWidth + FCharHPadding, 1);

@@ -9,6 +9,7 @@
 
 #include "communications/VXTrmEmu.h"
 #include "communications/VxByteQueue.h"
+#include "communications/VxDefine.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/win/Sync.h"
@@ -133,8 +134,10 @@ public:
     void tmFollowCursor();
     // The cursor left or entered the view: with HideScrollbars the bars follow it.
     void tmCursorOutsideView(int Row, int Col);
+#if VX_TERMINAL_CELL_PADDING
     void tmSetCharHPadding(int Value);
     void tmSetCharVPadding(int Value);
+#endif
     // The selection's range (start before end in reading order); empty without one.
     bool HasSelection() const { return FHasSelection; }
     TRect SelectionRange() const { return TRect(FSelStartCol, FSelStartRow, FSelEndCol, FSelEndRow); }
@@ -245,8 +248,13 @@ private:
     bool FCursorOutsideH = false;
     bool FCursorOutsideV = false;
     std::unique_ptr<TFileStream> FCaptureStream;
+#if VX_TERMINAL_CELL_PADDING
     int FCharHPadding = 0;
     int FCharVPadding = 0;
+#else
+    static constexpr int FCharHPadding = 0; // the cell is the font's
+    static constexpr int FCharVPadding = 0;
+#endif
 
     bool FActive = false;
     bool FAutoCopy = true;

@@ -5,6 +5,7 @@
 // applies; a value that does not convert gives the default as well.
 #pragma once
 
+#include "communications/VxDefine.h"
 #include "platform/ui/Classes.h"
 #include "platform/ui/Graphics.h"
 
@@ -107,9 +108,11 @@ enum TVxEmuCommand {
     ecAnswerback,
     ecDECALN,
     ecDeviceStatusReport,
+#if VX_CURSOR_SHAPE_COMMANDS
     ecCursorOff,
     ecCursorUnderline,
     ecCursorBlock
+#endif
 };
 
 class TVxEmuCommandParamsItem : public TPersistent {

@@ -1,6 +1,7 @@
 #include "communications/VXTrmEmu.h"
 
 #include "communications/VXTerm.h"
+#include "communications/VxDefine.h"
 #include "communications/VxPort.h"
 #include "platform/gdi/Draw.h"
 #include "platform/gdi/Region.h"
@@ -413,7 +414,9 @@ void TVxTerminalEmulator::teProcessCommand(TVxEmuCommand Command, TVxEmuCommandP
         b->Reset();
         break;
     case ecAnswerback:
+#if VX_ANSWERBACK_COMMAND
         teSendReply(FAnswerback);
+#endif
         break;
     case ecDECALN: {
         const char saved = b->DefAnsiChar();
@@ -430,6 +433,7 @@ void TVxTerminalEmulator::teProcessCommand(TVxEmuCommand Command, TVxEmuCommandP
             teSendReply(Format("\033[%d;%dR", {b->tbGetRow(), b->tbGetCol()}));
         break;
     }
+#if VX_CURSOR_SHAPE_COMMANDS
     case ecCursorOff:
         if (FTerminal) FTerminal->tmSetCursorType(ctNone);
         break;
@@ -439,6 +443,7 @@ void TVxTerminalEmulator::teProcessCommand(TVxEmuCommand Command, TVxEmuCommandP
     case ecCursorBlock:
         if (FTerminal) FTerminal->tmSetCursorType(ctBlock);
         break;
+#endif
     default:
         break;
     }

@@ -1,5 +1,6 @@
 #include "communications/VxMisc.h"
 
+#include "communications/VxDefine.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/PublishedRows.h"
 #include "platform/ui/TypInfo.h"
@@ -185,10 +186,8 @@ bool IsWin2000() {
 
 // --- Component bases ----------------------------------------------------------------------------
 
-// Weak, so that the firmware loader's own strong definition ("v4.05") replaces it at link time and
-// both programs use the same library build.
-__attribute__((weak)) const char* VxVersionText() {
-    return "v4.06";
+const char* VxVersionText() {
+    return VX_VERSION_TEXT;
 }
 
 namespace {

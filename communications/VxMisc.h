@@ -63,7 +63,7 @@ bool IsWin2000();
 
 // --- Component bases ----------------------------------------------------------------------------
 
-// The version text of this build: "v4.06", "v4.05" in the firmware loader.
+// The version text of this build (VxDefine.h).
 const char* VxVersionText();
 
 // Adds the library's read-only Version to a class-library base.

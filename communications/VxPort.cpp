@@ -1546,6 +1546,15 @@ std::vector<TPropInfo> VexComPortProperties() {
         "HWFlowOptions", [](const C& c) { return c.HWFlowOptions(); },
         [](C& c, THWFlowOptionSet v) { c.SetHWFlowOptions(v); }, 0);
     hwFlow.Kind = TTypeKind::tkSet; // hwfUseDTR, hwfUseRTS, hwfRequireDSR, hwfRequireCTS as bits 0 to 3
+    TPropInfo traceName = Property<C>(
+        "TraceName", [](const C& c) { return c.TraceName(); },
+        [](C& c, const std::string& v) { c.SetTraceName(v); });
+    TPropInfo logName = Property<C>(
+        "LogName", [](const C& c) { return c.LogName(); },
+        [](C& c, const std::string& v) { c.SetLogName(v); });
+#if VX_SHORT_FILE_NAMES
+    traceName.Kind = logName.Kind = TTypeKind::tkString;
+#endif
     return {
         Property<C>(
             "DeviceLayer", [](const C& c) { return c.DeviceLayer(); },
@@ -1597,9 +1606,7 @@ std::vector<TPropInfo> VexComPortProperties() {
         Property<C>(
             "TraceSize", [](const C& c) { return c.TraceSize(); }, [](C& c, DWORD v) { c.SetTraceSize(v); },
             10000),
-        Property<C>(
-            "TraceName", [](const C& c) { return c.TraceName(); },
-            [](C& c, const std::string& v) { c.SetTraceName(v); }),
+        traceName,
         Property<C>(
             "TraceHex", [](const C& c) { return c.TraceHex(); }, [](C& c, bool v) { c.SetTraceHex(v); },
             true),
@@ -1611,9 +1618,7 @@ std::vector<TPropInfo> VexComPortProperties() {
             [](C& c, TTraceLogState v) { c.SetLogging(v); }, tlOff),
         Property<C>(
             "LogSize", [](const C& c) { return c.LogSize(); }, [](C& c, DWORD v) { c.SetLogSize(v); }, 10000),
-        Property<C>(
-            "LogName", [](const C& c) { return c.LogName(); },
-            [](C& c, const std::string& v) { c.SetLogName(v); }),
+        logName,
         Property<C>(
             "LogHex", [](const C& c) { return c.LogHex(); }, [](C& c, bool v) { c.SetLogHex(v); }, true),
         Property<C>(

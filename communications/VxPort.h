@@ -8,6 +8,7 @@
 // that thread waits and the port-list lock is held.
 #pragma once
 
+#include "communications/VxDefine.h"
 #include "communications/VxMisc.h"
 #include "communications/VxTrigger.h"
 #include "communications/VxUser.h"
@@ -24,6 +25,15 @@
 inline constexpr UINT PortOpenMsg = 0x7E08;
 inline constexpr UINT PortCloseMsg = 0x7E09;
 inline constexpr UINT PortClosingMsg = 0x7E0A;
+
+// TraceName and LogName as the build holds them: the loader's keeps short strings, cut at 255 bytes.
+inline std::string PortFileName(const std::string& Name) {
+#if VX_SHORT_FILE_NAMES
+    return Name.substr(0, 255);
+#else
+    return Name;
+#endif
+}
 
 enum TDeviceLayer { dlWin32, dlWinsock };
 using TDeviceLayers = TSet<TDeviceLayer>;
@@ -104,7 +114,7 @@ public:
     DWORD TraceSize() const { return FTraceSize; }
     void SetTraceSize(DWORD NewSize);
     const std::string& TraceName() const { return FTraceName; }
-    void SetTraceName(const std::string& NewName) { FTraceName = NewName; }
+    void SetTraceName(const std::string& NewName) { FTraceName = PortFileName(NewName); }
     bool TraceHex() const { return FTraceHex; }
     void SetTraceHex(bool NewHex) { FTraceHex = NewHex; }
     bool TraceAllHex() const { return FTraceAllHex; }
@@ -114,7 +124,7 @@ public:
     DWORD LogSize() const { return FLogSize; }
     void SetLogSize(DWORD NewSize);
     const std::string& LogName() const { return FLogName; }
-    void SetLogName(const std::string& NewName) { FLogName = NewName; }
+    void SetLogName(const std::string& NewName) { FLogName = PortFileName(NewName); }
     bool LogHex() const { return FLogHex; }
     void SetLogHex(bool NewHex) { FLogHex = NewHex; }
     bool LogAllHex() const { return FLogAllHex; }

@@ -1,5 +1,6 @@
 #include "communications/VxWin32.h"
 
+#include "communications/VxDefine.h"
 #include "communications/VxErrors.h"
 #include "communications/VxMisc.h"
 #include "platform/rtl/Exceptions.h"
@@ -28,12 +29,6 @@ constexpr DWORD DispatchStopMs = 36 * 55; // 36 ticks; the stop waits this long 
 int NegatedLastError() {
     const DWORD error = GetLastError();
     return error != 0 ? -static_cast<int>(error) : -1;
-}
-
-// The firmware loader's build leaves the modem status alone before the status triggers of a pass.
-bool RereadModemStatus() {
-    static const bool reread = std::strcmp(VxVersionText(), "v4.05") != 0;
-    return reread;
 }
 
 // Serves the calling thread's messages and synchronised calls for about a millisecond: a worker
@@ -490,7 +485,9 @@ void TVexWin32Dispatcher::DispatchPassA(DWORD Events) {
     // The device's status once a pass: its reads are not preceded by a count.
     RefreshStatus();
     const bool more = ExtractAndCheck([this] {
-        if (RereadModemStatus()) GetModemStatus();
+#if VX_PASS_REREADS_MODEM_STATUS
+        GetModemStatus();
+#endif
         CheckStatusTriggersWhileDelivered();
         while (KeepChecking() && CheckReceiveTriggers()) {
         }

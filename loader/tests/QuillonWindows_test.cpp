@@ -2,6 +2,8 @@
 // with and without an upload running, the hidden Send File item, the terminal menu and typed keys.
 #include "support/LoaderTest.h"
 
+#include "platform/ui/TypInfo.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +187,21 @@ TEST_F(QuillonWindows, MenusAndTypedKeys) {
     EXPECT_EQ(TakeReceived(3), "\b \b");
     EXPECT_FALSE(Main()->CCHECKTimer1->Enabled());
     EXPECT_FALSE(KeepAliveEnabled);
+}
+
+// The port, the terminal and the status lights come from the loader's own build of the library.
+TEST_F(QuillonWindows, LibraryComponentsReadTheLoadersVersion) {
+    CreateForms();
+    std::vector<std::string> versions;
+    for (int i = 0; i < Main()->ComponentCount(); ++i) {
+        TComponent* c = Main()->Components(i);
+        if (const TPropInfo* p = GetPropInfo(c, "Version"))
+            versions.push_back(c->Name() + " " + p->GetStr(c));
+    }
+    EXPECT_EQ(versions,
+              (std::vector<std::string>{"VexStatusLight4 v4.05", "VexStatusLight3 v4.05",
+                                        "VexStatusLight2 v4.05", "VexStatusLight1 v4.05", "VexComPort1 v4.05",
+                                        "VxTerminal1 v4.05", "VexSLController1 v4.05"}));
 }
 
 TEST_F(QuillonWindows, SendFileUploadsBlocksWithoutHeader) {
