@@ -61,15 +61,11 @@ void TLuxBaseLabel::SetBool(int Index, bool Value) {
 void TLuxBaseLabel::StartTwinkle() {
     twinkle_ = true;
     WORD ident = 0;
-    try {
-        if (LuxApplication)
-            ident = LuxApplication->AddTimer(static_cast<WORD>(twinkleVisible_),
-                                             TNotifyEvent::Bind<&TLuxBaseLabel::OnTwinkleTimer>(this));
-    } catch (...) {
-        // A label that says it twinkles has a timer.
-        twinkle_ = false;
-        throw;
-    }
+    // An interval the pool refuses raises to the caller; Twinkle stays set, without a timer, until
+    // it is switched off.
+    if (LuxApplication)
+        ident = LuxApplication->AddTimer(static_cast<WORD>(twinkleVisible_),
+                                         TNotifyEvent::Bind<&TLuxBaseLabel::OnTwinkleTimer>(this));
     if (ident == 0) {
         twinkle_ = false;
         return;

@@ -129,7 +129,7 @@ TEST_F(LuxlabelTest, TwinkleFlipsThePhaseOnThePoolsTicksAndTakesEachPhasesLength
     EXPECT_EQ(Pool()->GetCount(), 0);
 }
 
-TEST_F(LuxlabelTest, AnIntervalThePoolRefusesRaisesItsExceptionAndLeavesTwinkleOff) {
+TEST_F(LuxlabelTest, AnIntervalThePoolRefusesRaisesItsExceptionAndLeavesTwinkleOnWithoutATimer) {
     auto* label = new TLuxBaseLabel(form.get());
     label->SetTwinkleVisible(725);
     try {
@@ -138,12 +138,16 @@ TEST_F(LuxlabelTest, AnIntervalThePoolRefusesRaisesItsExceptionAndLeavesTwinkleO
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, "Interval not compatible with MinInterval property!");
     }
-    EXPECT_FALSE(label->Twinkle());
+    EXPECT_TRUE(label->Twinkle());
     EXPECT_EQ(label->TwinkleTimer(), TLuxBaseLabel::TwinkleNoTimer);
     EXPECT_EQ(Pool()->GetCount(), 0);
-
-    // A good interval afterwards twinkles.
+    EXPECT_TRUE(label->TwinklePhaseVisible()) << "the text stays shown";
+    // Setting it again changes nothing; switching it off and on with a good interval twinkles.
     label->SetTwinkleVisible(750);
+    label->SetTwinkle(true);
+    EXPECT_EQ(label->TwinkleTimer(), TLuxBaseLabel::TwinkleNoTimer);
+    label->SetTwinkle(false);
+    EXPECT_FALSE(label->Twinkle());
     label->SetTwinkle(true);
     EXPECT_TRUE(label->Twinkle());
     EXPECT_EQ(LuxApplication->GetTimer(label->TwinkleTimer())->Interval(), 750);
