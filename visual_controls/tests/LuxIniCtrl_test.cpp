@@ -177,6 +177,28 @@ TEST_F(LuxIniCtrlTest, RoundTripsInBothStores) {
     }
 }
 
+TEST_F(LuxIniCtrlTest, DatesTimesAndFloatsAreReadThroughTextDefaultsToo) {
+    for (TLuxIniTarget target : {itIniFile, itRegistry}) {
+        SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
+        store.SetTarget(target);
+        store.IniPrefix = ppFixed;
+        store.SetIniFile(home.Path() + "/typed.ini");
+        // A missing key gives the default as its text would read back.
+        EXPECT_DOUBLE_EQ(store.ReadTime("S", "missing", 45000.25), 0.25) << "a time has no date";
+        EXPECT_DOUBLE_EQ(store.ReadDate("S", "missing", 45000.25), 45000) << "a date has no time";
+        EXPECT_DOUBLE_EQ(store.ReadDateTime("S", "missing", 45000.25), 45000.25);
+        EXPECT_DOUBLE_EQ(store.ReadFloat("S", "missing", 1.5), 1.5);
+        EXPECT_EQ(store.ReadFloat("S", "missing", 0.1 + 0.2), 0.3) << "fifteen digits of text";
+        // A key stored empty is no number, date or time.
+        store.WriteString("S", "empty", "");
+        EXPECT_THROW(store.ReadDate("S", "empty", 1), EConvertError);
+        EXPECT_THROW(store.ReadTime("S", "empty", 1), EConvertError);
+        EXPECT_THROW(store.ReadDateTime("S", "empty", 1), EConvertError);
+        EXPECT_THROW(store.ReadFloat("S", "empty", 1), EConvertError);
+        store.EraseSection("S");
+    }
+}
+
 TEST_F(LuxIniCtrlTest, StringListsKeepTheirNeighboursAndEmptyEntries) {
     for (TLuxIniTarget target : {itIniFile, itRegistry}) {
         SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
