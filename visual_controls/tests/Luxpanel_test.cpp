@@ -247,6 +247,31 @@ TEST_F(LuxpanelTest, TheFlatFramesBandsTakeTheBackgroundAgain) {
     EXPECT_EQ(SurfacePixel(panel, 20, 26), kept);
 }
 
+TEST_F(LuxpanelTest, AFlatIdlePanelPaintsOnlyItsBackgroundMouseAboveOrNot) {
+    auto* panel = new TLuxCustomBevelPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(0, 0, 40, 30);
+    panel->SetColor(clLime);
+    TLuxBevel bevel;
+    bevel.SetBevelStyleOuter(bvRaised);
+    bevel.SetWidthOuter(2);
+    panel->SetBevel(&bevel);
+    panel->HandleNeeded();
+    const COLORREF lime = RGB(0, 0xFF, 0);
+    panel->Repaint();
+    ASSERT_NE(SurfacePixel(panel, 20, 0), lime) << "not flat: the bevel";
+
+    panel->SetFlat(true);
+    for (bool above : {false, true}) {
+        SCOPED_TRACE(above ? "mouse above" : "mouse away");
+        panel->Perform(above ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
+        ASSERT_EQ(panel->MouseAbove(), above);
+        panel->Repaint();
+        for (const TPoint& p : {TPoint(20, 0), TPoint(0, 15), TPoint(39, 15), TPoint(20, 29), TPoint(20, 15)})
+            EXPECT_EQ(SurfacePixel(panel, p.X, p.Y), lime) << p.X << "," << p.Y;
+    }
+}
+
 TEST_F(LuxpanelTest, ATransparentScrollBoxTellsItsChildrenOfScrolling) {
     auto* box = new TLuxCustomScrollBox(form.get());
     box->SetParent(source);
