@@ -165,8 +165,14 @@ TEST_F(LuxpanelTest, BackgroundMapsThroughFramesAndNestedContainers) {
     box->SetTransparent(true);
     box->HandleNeeded();
     EXPECT_EQ(box->ClientRect(), Rect(0, 0, 144, 114));
-    EXPECT_EQ(box->BackMapPoint(TPoint(1, 2)), TPoint(30 + 3 + 1, 40 + 3 + 2));
+    // A point of the box's client area maps to where it lies over the source, inside the bevel: the
+    // bevel is counted once (counted again in the halved frame, the background would be drawn three
+    // pixels off, at (37, 48) for this point).
+    const TPoint over = source->ScreenToClient(box->ClientToScreen(TPoint(1, 2)));
+    EXPECT_EQ(over, TPoint(30 + 3 + 1, 40 + 3 + 2));
+    EXPECT_EQ(box->BackMapPoint(TPoint(1, 2)), over);
     EXPECT_EQ(SurfacePixel(box, 0, 0), static_cast<COLORREF>(Back(33, 43)));
+    EXPECT_EQ(SurfacePixel(box, 1, 2), static_cast<COLORREF>(Back(over.X, over.Y)));
 
     auto* panel = new TLuxCustomBevelPanel(form.get());
     panel->SetParent(box);
