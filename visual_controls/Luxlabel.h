@@ -114,7 +114,7 @@ public:
     void FontChange(TObject* Sender) override;
     bool GetEmpty() override;
     // With AutoSize the label takes the size its caption needs inside the bevel, keeping its place;
-    // multi-line text wraps inside the label's present width.
+    // multi-line text wraps in the label's present width, and a label measured again keeps its size.
     void CorrectBounds() override;
 
 protected:
