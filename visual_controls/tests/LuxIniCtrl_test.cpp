@@ -60,6 +60,12 @@ protected:
         Application->SetTitle("Panel");
     }
     void TearDown() override { DoneLuxclass(); }
+    // The store on Target, its INI file (when that is the target) File in the test's home.
+    void Use(TLuxIniTarget Target, const std::string& File) {
+        store.SetTarget(Target);
+        store.IniPrefix = ppFixed;
+        store.SetIniFile(home.Path() + "/" + File);
+    }
     TempHome home;
     TLuxIniCtrl store{nullptr};
 };
@@ -123,9 +129,7 @@ TEST_F(LuxIniCtrlTest, DefaultsGoToTheApplicationsKeyAndWindowsDirectory) {
 TEST_F(LuxIniCtrlTest, RoundTripsInBothStores) {
     for (TLuxIniTarget target : {itRegistry, itIniFile}) {
         SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
-        store.SetTarget(target);
-        store.IniPrefix = ppFixed;
-        store.SetIniFile(home.Path() + "/rt.ini");
+        Use(target, "rt.ini");
         store.WriteBool("S", "b", true);
         store.WriteInteger("S", "i", -7);
         store.WriteColor("S", "c", clBtnFace);
@@ -180,9 +184,7 @@ TEST_F(LuxIniCtrlTest, RoundTripsInBothStores) {
 TEST_F(LuxIniCtrlTest, DatesTimesAndFloatsAreReadThroughTextDefaultsToo) {
     for (TLuxIniTarget target : {itIniFile, itRegistry}) {
         SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
-        store.SetTarget(target);
-        store.IniPrefix = ppFixed;
-        store.SetIniFile(home.Path() + "/typed.ini");
+        Use(target, "typed.ini");
         // A missing key gives the default as its text would read back.
         EXPECT_DOUBLE_EQ(store.ReadTime("S", "missing", 45000.25), 0.25) << "a time has no date";
         EXPECT_DOUBLE_EQ(store.ReadDate("S", "missing", 45000.25), 45000) << "a date has no time";
@@ -202,9 +204,7 @@ TEST_F(LuxIniCtrlTest, DatesTimesAndFloatsAreReadThroughTextDefaultsToo) {
 TEST_F(LuxIniCtrlTest, StringListsKeepTheirNeighboursAndEmptyEntries) {
     for (TLuxIniTarget target : {itIniFile, itRegistry}) {
         SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
-        store.SetTarget(target);
-        store.IniPrefix = ppFixed;
-        store.SetIniFile(home.Path() + "/lists.ini");
+        Use(target, "lists.ini");
         store.WriteString("L", "other", "stays");
         store.WriteString("L", "item19", "old tail");
         TStringList list;

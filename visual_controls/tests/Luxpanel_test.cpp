@@ -216,17 +216,23 @@ TEST_F(LuxpanelTest, WindowsModeFramesThePanelWithTheWindowsEdge) {
     EXPECT_EQ(panel->ClientRect(), Rect(0, 0, 98, 38));
 }
 
-TEST_F(LuxpanelTest, TheFlatFramesBandsTakeTheBackgroundAgain) {
-    auto* panel = new TLuxCustomBevelPanel(form.get());
-    panel->SetParent(form.get());
+// A lime 40 x 30 bevel panel on the form with a raised outer bevel of 2.
+TLuxCustomBevelPanel* LimePanelWithRaisedBevel(TForm* form) {
+    auto* panel = new TLuxCustomBevelPanel(form);
+    panel->SetParent(form);
     panel->SetBounds(0, 0, 40, 30);
     panel->SetColor(clLime);
     TLuxBevel bevel;
     bevel.SetBevelStyleOuter(bvRaised);
     bevel.SetWidthOuter(2);
     panel->SetBevel(&bevel);
-    ASSERT_EQ(panel->BevelExt(), 2);
     panel->HandleNeeded();
+    return panel;
+}
+
+TEST_F(LuxpanelTest, TheFlatFramesBandsTakeTheBackgroundAgain) {
+    TLuxCustomBevelPanel* panel = LimePanelWithRaisedBevel(form.get());
+    ASSERT_EQ(panel->BevelExt(), 2);
     // Lit while the mouse is over it; then something else draws over the whole window.
     panel->Perform(CM_MOUSEENTER, 0, 0);
     panel->SetFlat(true);
@@ -254,15 +260,7 @@ TEST_F(LuxpanelTest, TheFlatFramesBandsTakeTheBackgroundAgain) {
 }
 
 TEST_F(LuxpanelTest, AFlatIdlePanelPaintsOnlyItsBackgroundMouseAboveOrNot) {
-    auto* panel = new TLuxCustomBevelPanel(form.get());
-    panel->SetParent(form.get());
-    panel->SetBounds(0, 0, 40, 30);
-    panel->SetColor(clLime);
-    TLuxBevel bevel;
-    bevel.SetBevelStyleOuter(bvRaised);
-    bevel.SetWidthOuter(2);
-    panel->SetBevel(&bevel);
-    panel->HandleNeeded();
+    TLuxCustomBevelPanel* panel = LimePanelWithRaisedBevel(form.get());
     const COLORREF lime = RGB(0, 0xFF, 0);
     panel->Repaint();
     ASSERT_NE(SurfacePixel(panel, 20, 0), lime) << "not flat: the bevel";
