@@ -218,9 +218,9 @@ int OuterCount(TLuxShapeType Shape) {
 }
 
 // The outline starting at index First of the list: the teeth polygon, or the shape. A rounded
-// rectangle's corner size is its third point, as it stands (moved with the others).
+// rectangle's corner size is its third point, which moved with the others by Origin.
 void PaintOutline(TCanvas* Canvas, TLuxShapeType Shape, const std::vector<TPoint>& Teeth,
-                  const TLuxPointList* List, int First) {
+                  const TLuxPointList* List, int First, TPoint Origin) {
     if (!Teeth.empty()) {
         Canvas->Polygon(Teeth);
         return;
@@ -235,7 +235,7 @@ void PaintOutline(TCanvas* Canvas, TLuxShapeType Shape, const std::vector<TPoint
         break;
     case stRoundRect: {
         const TPoint c = List->GetPoint(First + 2);
-        Canvas->RoundRect(a.X, a.Y, b.X, b.Y, c.X, c.Y);
+        Canvas->RoundRect(a.X, a.Y, b.X, b.Y, c.X - Origin.X, c.Y - Origin.Y);
         break;
     }
     default:
@@ -434,7 +434,7 @@ void LuxShapeDraw(const TRect& R, TCanvas* Canvas, TLuxShapeType Shape, TLuxTeet
             brush->SetStyle(bsSolid);
             brush->SetColor(Shadow->Color());
         }
-        PaintOutline(Canvas, Shape, teeth, list, 0);
+        PaintOutline(Canvas, Shape, teeth, list, 0, R.TopLeft());
         brush->SetBitmap(nullptr);
         pen->SetMode(pmCopy);
     }
@@ -481,7 +481,7 @@ void LuxShapeDraw(const TRect& R, TCanvas* Canvas, TLuxShapeType Shape, TLuxTeet
                 SetBkMode(Canvas->Handle(), OPAQUE);
             }
         }
-        PaintOutline(target, Shape, teeth, list, inner);
+        PaintOutline(target, Shape, teeth, list, inner, R.TopLeft());
         if (pass == 0 && Bitmap) {
             auto copy = std::make_unique<TBitmap>();
             copy->Assign(Bitmap);

@@ -19,10 +19,8 @@ void LuxShapeCalc(const TRect& R, TLuxShapeType Shape, TLuxTeeth* Teeth, bool Sq
                   int RoundPercent, TLuxSimpleBevel* Bevel, TLuxShadow* Shadow, TLuxPointList* List);
 // Paints the shape into R: shadow, fill (Brush, or Bitmap laid around the shape's mask), outline
 // and, for the inset and offset bevel styles, the two-colour bevel (none over teeth). Bevel must
-// be given. A given List is used as it is and left as it was; a missing one is computed. Every
-// point is moved by R's top-left, a rounded rectangle's corner size (its third point) too, so that
-// corner grows by R.Left and R.Top. With a Bitmap, R's top-left is expected at (0, 0). Flags is not
-// used.
+// be given. A given List is used as it is and left as it was; a missing one is computed. With a
+// Bitmap, R's top-left is expected at (0, 0). Flags is not used.
 void LuxShapeDraw(const TRect& R, TCanvas* Canvas, TLuxShapeType Shape, TLuxTeeth* Teeth, TLuxPointList* List,
                   bool Square, TBrush* Brush, int RoundPercent, TLuxSimpleBevel* Bevel, TLuxShadow* Shadow,
                   TBitmap* Bitmap, TColor TransparentColor, TColor BackColor, unsigned short Flags);

@@ -409,23 +409,11 @@ TEST(LuxShapeDraw, GivenListIsRestored) {
     LuxShapeDraw(TRect(10, 10, 50, 40), b->Canvas(), stRoundRect, nullptr, &list, false, &red, 50, &bevel,
                  &shadow, nullptr, clWhite, clWhite, 0);
     EXPECT_EQ(All(list), before);
-    // The shape's body moved by (10, 10), and its corner size (12, 12) with it: the corners are
-    // rounded by (22, 22), shadow and shape alike.
+    // The shape's body moved by (10, 10); its corner stays the size it was computed with.
     EXPECT_EQ(PixelAt(*b, 25, 22), kRed);
     EXPECT_EQ(PixelAt(*b, 11, 11), kWhite);
-    EXPECT_EQ(PixelAt(*b, 13, 12), kWhite) << "outside a corner 22 wide";
-    EXPECT_NE(PixelAt(*b, 15, 15), kWhite);
-    const TColor shadowColour = static_cast<TColor>(ColorToRGB(clBtnShadow));
-    EXPECT_EQ(PixelAt(*b, 40, 38), shadowColour);
-    EXPECT_EQ(PixelAt(*b, 47, 38), kWhite) << "the shadow's corner is 22 wide too";
-
-    // Painted at the origin the same list keeps its corner of 12.
-    auto a = Canvas(60, 50);
-    LuxShapeDraw(TRect(0, 0, 40, 30), a->Canvas(), stRoundRect, nullptr, &list, false, &red, 50, &bevel,
-                 &shadow, nullptr, clWhite, clWhite, 0);
-    EXPECT_EQ(PixelAt(*a, 2, 1), kWhite);
-    EXPECT_NE(PixelAt(*a, 4, 4), kWhite);
-    EXPECT_EQ(PixelAt(*a, 36, 27), shadowColour);
+    EXPECT_NE(PixelAt(*b, 13, 12), kWhite);
+    EXPECT_EQ(PixelAt(*b, 44, 38), static_cast<TColor>(ColorToRGB(clBtnShadow)));
 }
 
 // With a bitmap the shape is cut out of it: the bitmap shows around the shape's mask, the canvas
