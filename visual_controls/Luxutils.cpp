@@ -439,9 +439,9 @@ void LuxGradientCreateColorList(TColor Color1, TColor Color2, BYTE Count, TList*
     const COLORREF c2 = ColorToRGB(Color2);
     const int r1 = GetRValue(c1), g1 = GetGValue(c1), b1 = GetBValue(c1);
     const int r2 = GetRValue(c2), g2 = GetGValue(c2), b2 = GetBValue(c2);
-    // Each channel kept to 8 bits. One colour divides by 0, where MulDiv answers -1.
+    // One colour is the first: there is no step to divide.
     auto step = [&](int i, int from, int to) {
-        return static_cast<BYTE>(from + MulDiv(i, to - from, Count - 1));
+        return static_cast<BYTE>(Count > 1 ? from + MulDiv(i, to - from, Count - 1) : from);
     };
     for (int i = Clear ? 0 : 1; i < Count; ++i)
         LuxListAddColor(*List, RGB(step(i, r1, r2), step(i, g1, g2), step(i, b1, b2)));

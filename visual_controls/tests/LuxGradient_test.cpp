@@ -92,9 +92,7 @@ TEST(LuxGradient, ColourLists) {
         std::vector<TColor> before, expected;
     } cases[] = {
         {"two colours are the ends", kBlue, 0, 2, true, {kRed}, {kBlue, 0}},
-        // One colour has no step: MulDiv's answer for a zero divisor, -1, is added to each channel.
-        {"one colour is a step below the start", 0x123456, kWhite, 1, true, {}, {0x113355}},
-        {"one black colour wraps to white", 0, kRed, 1, true, {}, {kWhite}},
+        {"one colour is the start", 0x123456, kWhite, 1, true, {}, {0x123456}},
         {"no colours leave the list", kBlue, 0, 0, true, {kRed}, {kRed}},
         {"rounded steps", 0x000000, 0x0000FF, 4, true, {}, {0x000000, 0x000055, 0x0000AA, 0x0000FF}},
         {"an appended segment skips its first colour", kRed, kGreen, 3, false, {kRed}, {kRed, 0x00807F, kGreen}},
@@ -251,8 +249,8 @@ TEST(LuxGradient, AssignAndFormData) {
     EXPECT_FALSE(back.Gradient.TwoColors());
     // Reading appends to the stops already there.
     EXPECT_EQ(Colors(back.Gradient.Colors()), (std::vector<TColor>{kBlue, kRed, kGreen}));
-    // 4 div 3 = 1 colour per segment: the first stop only, each channel a step below (0 wraps to 255).
-    EXPECT_EQ(Colors(back.Gradient.GradientColors()), (std::vector<TColor>{0xFEFFFF}));
+    // 4 div 3 = 1 colour per segment: the first stop only.
+    EXPECT_EQ(Colors(back.Gradient.GradientColors()), (std::vector<TColor>{kBlue}));
 
     // Defaults and an empty stop list write nothing of the gradient.
     TGradientHolder plain(nullptr);
