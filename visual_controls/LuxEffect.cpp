@@ -110,7 +110,6 @@ void TLuxAlphaObject::SetInteger(int Index, int Value) {
 }
 
 void TLuxAlphaObject::SetSingle(float Value) {
-    Value = Value >= 0 ? std::min(Value, 1.0f) : 0.0f; // NaN too
     if (strength_ == Value) return;
     strength_ = Value;
     GetChange(this);

@@ -216,32 +216,28 @@ void TLuxIniCtrl::WriteColor(const std::string& Section, const std::string& Iden
 }
 
 TDateTime TLuxIniCtrl::ReadDate(const std::string& Section, const std::string& Ident, TDateTime Default) {
-    const std::string text = ReadString(Section, Ident, "");
-    if (text.empty()) return Default;
+    const std::string text = ReadString(Section, Ident, DateToStr(Default, FixedSettings()));
     return ReadEither(
         text, [](const std::string& t, TDateTime& v) { return TryStrToDate(t, v, FixedSettings()); },
         [](const std::string& t) { return StrToDate(t); });
 }
 
 TDateTime TLuxIniCtrl::ReadTime(const std::string& Section, const std::string& Ident, TDateTime Default) {
-    const std::string text = ReadString(Section, Ident, "");
-    if (text.empty()) return Default;
+    const std::string text = ReadString(Section, Ident, TimeToStr(Default, FixedSettings()));
     return ReadEither(
         text, [](const std::string& t, TDateTime& v) { return TryStrToTime(t, v, FixedSettings()); },
         [](const std::string& t) { return StrToTime(t); });
 }
 
 TDateTime TLuxIniCtrl::ReadDateTime(const std::string& Section, const std::string& Ident, TDateTime Default) {
-    const std::string text = ReadString(Section, Ident, "");
-    if (text.empty()) return Default;
+    const std::string text = ReadString(Section, Ident, DateTimeToStr(Default, FixedSettings()));
     return ReadEither(
         text, [](const std::string& t, TDateTime& v) { return TryStrToDateTime(t, v, FixedSettings()); },
         [](const std::string& t) { return StrToDateTime(t); });
 }
 
 double TLuxIniCtrl::ReadFloat(const std::string& Section, const std::string& Ident, double Default) {
-    const std::string text = ReadString(Section, Ident, "");
-    if (text.empty()) return Default;
+    const std::string text = ReadString(Section, Ident, FloatToStr(Default, FixedSettings()));
     return ReadEither(
         text, [](const std::string& t, double& v) { return TryStrToFloat(t, v, FixedSettings()); },
         [](const std::string& t) { return StrToFloat(t); });

@@ -76,7 +76,8 @@ public:
     TColor ReadColor(const std::string& Section, const std::string& Ident, TColor Default);
     void WriteColor(const std::string& Section, const std::string& Ident, TColor Value);
     // Written as yyyy-mm-dd, hh:nn:ss and with "." for the decimal point whatever the locale; read in
-    // that form or in the locale's.
+    // that form or in the locale's. A read goes through text, the default too (a date's default loses
+    // its time, a time's its date), and an empty stored value raises EConvertError.
     TDateTime ReadDate(const std::string& Section, const std::string& Ident, TDateTime Default);
     TDateTime ReadTime(const std::string& Section, const std::string& Ident, TDateTime Default);
     TDateTime ReadDateTime(const std::string& Section, const std::string& Ident, TDateTime Default);

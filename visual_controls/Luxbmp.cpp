@@ -129,11 +129,11 @@ constexpr int RoundEven(Index numerator, Index denominator) {
     return static_cast<int>(q);
 }
 
-int RoundEven(double v) {
+double RoundEven(double v) {
     double r = std::floor(v);
     const double f = v - r;
     if (f > 0.5 || (f == 0.5 && std::fmod(r, 2.0) != 0)) r += 1;
-    return static_cast<int>(r);
+    return r;
 }
 
 // percent / 100 of each channel value.
@@ -287,10 +287,14 @@ void LuxBMPAlphaBlend(TBitmap* Src1, TBitmap* Src2, const TRect& R, const TPoint
     const int x2 = static_cast<int>(P2.X + xs.Lo), y2 = static_cast<int>(P2.Y + ys.Lo);
     const int xd = static_cast<int>(PD.X + xs.Lo), yd = static_cast<int>(PD.Y + ys.Lo);
 
-    // Within 0..1 the result lies between the two sources, so it always fits a byte.
-    const double strength = Strength >= 0 ? std::min(Strength, 1.0f) : 0.0; // NaN too
+    // Within 0..1 the result lies between the two sources. Beyond it only the low byte of the sum is
+    // kept, so a difference is kept modulo 256 (which also bounds it for any Strength; a product that
+    // is no number counts as 0).
     std::array<int, 511> table;
-    for (int k = -255; k <= 255; ++k) table[k + 255] = RoundEven(k * strength);
+    for (int k = -255; k <= 255; ++k) {
+        const double v = k * static_cast<double>(Strength);
+        table[k + 255] = std::isfinite(v) ? static_cast<int>(std::fmod(RoundEven(v), 256.0)) : 0;
+    }
     const int* diff = table.data() + 255;
 
     Plane s1(Src1), s2(Src2);

@@ -42,7 +42,7 @@ void LuxBmpBrightnessEC(TBitmap* Src, const TRect& R, TBitmap* Dst, const TPoint
 void LuxBMPFlipVertical(TBitmap* Src, const TRect& R, TBitmap* Dst, const TPoint& P);
 // Top to bottom: target row P.Y + y takes source row R.Bottom - 1 - y.
 void LuxBMPFlipHorizonzal(TBitmap* Src, const TRect& R, TBitmap* Dst, const TPoint& P);
-// Per channel s2 + (s1 - s2) x Strength (rounded, ties to even): s1 from Src1 at R, s2 from Src2 at
-// P2, the result to Dst at PD. Strength is kept within 0..1 (1 copies Src1, 0 copies Src2).
+// Per channel s2 + (s1 - s2) x Strength (rounded, ties to even), kept to its low 8 bits: s1 from Src1
+// at R, s2 from Src2 at P2, the result to Dst at PD. Strength 1 copies Src1, 0 copies Src2.
 void LuxBMPAlphaBlend(TBitmap* Src1, TBitmap* Src2, const TRect& R, const TPoint& P2, TBitmap* Dst,
                       float Strength, const TPoint& PD);

@@ -927,6 +927,14 @@ void TLuxStringListItem::WriteData(TStream* Stream) {
 }
 
 void TLuxStringListItem::Assign(const TPersistent* Source) {
+    if (auto* lines = dynamic_cast<const TPersistentStrings*>(Source)) {
+        // A string list gives its lines only; the item keeps its header.
+        TStringList fresh;
+        for (const std::string& line : lines->Lines()) fresh.Add(line);
+        items_->Assign(fresh);
+        Change();
+        return;
+    }
     if (auto* src = dynamic_cast<const TLuxStringListItem*>(Source)) {
         AssignStd(src);
         items_->Assign(*src->items_);
@@ -1148,8 +1156,10 @@ int TLuxCustomContainer::IndexOf(const TLuxListItem* Item) const {
 }
 
 void TLuxCustomContainer::AddList(TLuxCustomContainer* Other) {
-    if (!Other || Other == this) return;
-    for (int i = 0; i < Other->GetCount(); ++i) {
+    if (!Other) return;
+    // Counted once: the list itself doubles.
+    const int count = Other->GetCount();
+    for (int i = 0; i < count; ++i) {
         TLuxListItem* item = itemClass_(this);
         try {
             item->Assign(Other->GetItem(i));

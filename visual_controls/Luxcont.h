@@ -287,6 +287,7 @@ public:
     bool GetEmpty() override { return items_->Count() == 0; }
     void ReadData(TStream* Stream) override;
     void WriteData(TStream* Stream) override;
+    // From a string list (TPersistentStrings): its lines only; from a string item: its header too.
     void Assign(const TPersistent* Source) override;
 
 private:
@@ -368,7 +369,7 @@ public:
     void Clear();
     void Move(int CurIndex, int NewIndex);
     int IndexOf(const TLuxListItem* Item) const;
-    // A copy of every item of Other, appended.
+    // A copy of every item of Other, appended (the list itself too: each item once more).
     void AddList(TLuxCustomContainer* Other);
     // The first item whose Description is Name (case-sensitive), or nil.
     TLuxListItem* GetItemByName(const std::string& Name) const;

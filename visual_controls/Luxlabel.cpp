@@ -61,15 +61,11 @@ void TLuxBaseLabel::SetBool(int Index, bool Value) {
 void TLuxBaseLabel::StartTwinkle() {
     twinkle_ = true;
     WORD ident = 0;
-    try {
-        if (LuxApplication)
-            ident = LuxApplication->AddTimer(static_cast<WORD>(twinkleVisible_),
-                                             TNotifyEvent::Bind<&TLuxBaseLabel::OnTwinkleTimer>(this));
-    } catch (...) {
-        // A label that says it twinkles has a timer.
-        twinkle_ = false;
-        throw;
-    }
+    // An interval the pool refuses raises to the caller; Twinkle stays set, without a timer, until
+    // it is switched off.
+    if (LuxApplication)
+        ident = LuxApplication->AddTimer(static_cast<WORD>(twinkleVisible_),
+                                         TNotifyEvent::Bind<&TLuxBaseLabel::OnTwinkleTimer>(this));
     if (ident == 0) {
         twinkle_ = false;
         return;
@@ -201,10 +197,21 @@ private:
     bool& flag_;
 };
 
-// The client width a multi-line caption wraps in, so that the size measured from it (which adds
-// Reserved) never exceeds the present width: measuring again then gives the same size.
-void WrapInside(TRect& R, int Reserved) {
-    R.Right = std::max(R.Left, R.Right - Reserved);
+// The size a caption needs: Measure wraps multi-line text in the width of the rectangle it is given
+// and answers the label's new bounds. The text wraps in the client width; a size wider than that
+// stands only when measuring again at it gives it again. Otherwise (lines broken close to the right
+// edge, which the margin then widens: each measure would widen the label further, until the text
+// stands on one line) the text wraps inside the client width less Reserved, the room the margin and
+// what stands beside the text take, so that the size never exceeds the present width.
+template <class M> TRect MeasureSteady(const TRect& Client, bool MultiLine, int Reserved, M Measure) {
+    const TRect r = Measure(Client);
+    if (!MultiLine || r.Right <= Client.Right) return r;
+    TRect again = Client;
+    again.Right = r.Right;
+    if (Measure(again) == r) return r;
+    TRect inside = Client;
+    inside.Right = std::max(inside.Left, inside.Right - Reserved);
+    return Measure(inside);
 }
 
 } // namespace
@@ -250,11 +257,12 @@ bool TLuxCustomLabel::GetEmpty() {
 void TLuxCustomLabel::CorrectBounds() {
     if (!AutoSize() || IsLoading()) return;
     const int extent = GetBevelExtend();
-    TRect r = ClientRect();
-    if (MultiLine()) WrapInside(r, (extent + 1) * 2);
-    LuxDrawTextCalcExt(Canvas(), Caption(), fontFx_, r, Font(), MultiLine(), ShowAccelChar(), extent,
-                       static_cast<int>(GetOptionsFlag() | kBiDiFlags));
-    r.Right += StatusBarGap(this);
+    const TRect r = MeasureSteady(ClientRect(), MultiLine(), (extent + 1) * 2, [&](TRect R) {
+        LuxDrawTextCalcExt(Canvas(), Caption(), fontFx_, R, Font(), MultiLine(), ShowAccelChar(), extent,
+                           static_cast<int>(GetOptionsFlag() | kBiDiFlags));
+        R.Right += StatusBarGap(this);
+        return R;
+    });
     SetBounds(Left(), Top(), r.Right, r.Bottom);
 }
 
@@ -336,23 +344,24 @@ void TLuxCustomGlyphLabel::CorrectBounds() {
     const int extent = GetBevelExtend();
     const TRect g = IMLEmpty() ? TRect() : ImageList()->ItemRect(ListIndex(), ImageIndex());
     const bool sideBySide = layout_->AlignText2Glyph() <= taRightTop;
-    TRect r = ClientRect();
-    if (MultiLine())
-        WrapInside(r,
-                   (extent + 1) * 2 + layout_->OffsetX() + (sideBySide ? g.Width() + layout_->Spacing() : 0));
-    LuxDrawTextCalcExt(Canvas(), Caption(), font3D_, r, Font(), MultiLine(), ShowAccelChar(), extent,
-                       static_cast<int>(kBiDiFlags));
-    r.Right += StatusBarGap(this);
-    if (sideBySide) {
-        r.Right += g.Width() + layout_->Spacing();
-        r.Top = std::max(r.Top, g.Top);
-        r.Bottom = std::max(r.Bottom, g.Bottom);
-    } else {
-        r.Bottom += g.Bottom + layout_->Spacing();
-        r.Right = std::max(r.Right, g.Right);
-    }
-    r.Right += layout_->OffsetX();
-    r.Bottom += layout_->OffsetY();
+    const int reserved =
+        (extent + 1) * 2 + layout_->OffsetX() + (sideBySide ? g.Width() + layout_->Spacing() : 0);
+    const TRect r = MeasureSteady(ClientRect(), MultiLine(), reserved, [&](TRect R) {
+        LuxDrawTextCalcExt(Canvas(), Caption(), font3D_, R, Font(), MultiLine(), ShowAccelChar(), extent,
+                           static_cast<int>(kBiDiFlags));
+        R.Right += StatusBarGap(this);
+        if (sideBySide) {
+            R.Right += g.Width() + layout_->Spacing();
+            R.Top = std::max(R.Top, g.Top);
+            R.Bottom = std::max(R.Bottom, g.Bottom);
+        } else {
+            R.Bottom += g.Bottom + layout_->Spacing();
+            R.Right = std::max(R.Right, g.Right);
+        }
+        R.Right += layout_->OffsetX();
+        R.Bottom += layout_->OffsetY();
+        return R;
+    });
     SetBounds(Left(), Top(), r.Right, r.Bottom);
 }
 

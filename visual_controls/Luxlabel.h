@@ -26,8 +26,8 @@ public:
     void Dispatch(TMessage& Message) override;
 
     // 0 AutoSize, 1 MultiLine, 2 ShowAccelChar, 3 Twinkle; an unchanged value does nothing.
-    // Twinkle on registers a timer with LuxApplication: when none can be had (no free slot, or the
-    // pool refuses the interval and raises) Twinkle stays off, and the pool's exception passes on.
+    // Twinkle on registers a timer with LuxApplication: without a free slot Twinkle stays off; an
+    // interval the pool refuses raises its exception, and Twinkle stays on without a timer.
     void SetBool(int Index, bool Value);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool Value) { SetBool(0, Value); }
@@ -114,7 +114,7 @@ public:
     void FontChange(TObject* Sender) override;
     bool GetEmpty() override;
     // With AutoSize the label takes the size its caption needs inside the bevel, keeping its place;
-    // multi-line text wraps inside the label's present width.
+    // multi-line text wraps in the label's present width, and a label measured again keeps its size.
     void CorrectBounds() override;
 
 protected:

@@ -223,8 +223,7 @@ void TLuxCustomBevelPanel::Paint() {
     FillControl();
     if (Designing(this) && GetEmpty()) {
         DrawDashedFrame();
-    } else if (Focused() || MouseAbove() || !Flat() || Designing(this)) {
-        // A flat panel stays lit while the mouse is over it, through a repaint too.
+    } else if (Focused() || !Flat() || Designing(this)) {
         bevel_->PaintBevel(Canvas(), ClientRect(), Transparent());
     } else {
         RestoreBorderBack();

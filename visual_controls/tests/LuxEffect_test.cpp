@@ -88,20 +88,32 @@ TEST(LuxAlphaObject, EnabledAndSummaryByFillStyleAndStrength) {
     EXPECT_EQ(gradient.GetPalette(), nullptr);
 }
 
-TEST(LuxAlphaObject, StrengthSaturatesWithinZeroToOne) {
+TEST(LuxAlphaObject, StrengthIsKeptAsSet) {
     TLuxAlphaObject alpha;
     Counter counter;
     alpha.OnChange = TNotifyEvent::Bind<&Counter::Changed>(&counter);
-    const struct {
-        float asked, kept;
-    } cases[] = {{0.25f, 0.25f}, {1.5f, 1.0f}, {-0.2f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f},
-                 {1e30f, 1.0f},  {1.0f, 1.0f}};
-    for (const auto& c : cases) {
-        alpha.SetSingle(c.asked);
-        EXPECT_EQ(alpha.Strength(), c.kept) << c.asked;
+    for (float v : {0.25f, 1.5f, -0.2f, 1e30f, 1.0f, 1.0f}) {
+        alpha.SetSingle(v);
+        EXPECT_EQ(alpha.Strength(), v);
     }
-    // 0.25, 1, 0, (0 again), 1, (1 again)
-    EXPECT_EQ(counter.n, 4);
+    EXPECT_EQ(counter.n, 5) << "the same value again is no change";
+    alpha.SetSingle(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(alpha.Strength()));
+
+    // Above 1 the picture is pushed away from the fill, each channel kept to 8 bits.
+    alpha.FillObject()->SetFillStyle(sfBrush);
+    alpha.FillObject()->Brush()->SetColor(static_cast<TColor>(RGB(50, 100, 200)));
+    alpha.SetSingle(1.5f);
+    EXPECT_TRUE(alpha.Enabled());
+    EXPECT_EQ(alpha.GetSetStr(), "{Enabled (brush), strength: 1.500}");
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(2, 1);
+    picture.Canvas()->SetPixels(0, 0, static_cast<TColor>(RGB(250, 100, 100)));
+    picture.Canvas()->SetPixels(1, 0, static_cast<TColor>(RGB(50, 120, 0)));
+    alpha.AlphaBlend(&picture);
+    EXPECT_EQ(ColorToRGB(picture.Canvas()->Pixels(0, 0)), static_cast<COLORREF>(RGB(94, 100, 50)));
+    EXPECT_EQ(ColorToRGB(picture.Canvas()->Pixels(1, 0)), static_cast<COLORREF>(RGB(50, 130, 156)));
 }
 
 TEST(LuxAlphaObject, FollowsItsImageListThroughTheChangeLink) {
@@ -332,7 +344,7 @@ TEST(LuxBitmapEffectObject, FormDataKeepsEffectsAndTheGlobalListAsItsIdent) {
     holder.Effect.SetBrightness(-12);
     TLuxAlphaObject* alpha = holder.Effect.AlphaBlend();
     alpha->FillObject()->SetFillStyle(sfBitmapList);
-    alpha->SetSingle(0.75f);
+    alpha->SetSingle(1.5f);
     alpha->SetInteger(1, 2);
     alpha->SetImageList(LuxContainer->BitmapList());
     EXPECT_FALSE(alpha->HasControl());
@@ -352,7 +364,7 @@ TEST(LuxBitmapEffectObject, FormDataKeepsEffectsAndTheGlobalListAsItsIdent) {
     EXPECT_TRUE(back.Effect.FlipHorizontal());
     EXPECT_EQ(back.Effect.Brightness(), -12);
     EXPECT_EQ(back.Effect.AlphaBlend()->FillObject()->Style(), sfBitmapList);
-    EXPECT_EQ(back.Effect.AlphaBlend()->Strength(), 0.75f);
+    EXPECT_EQ(back.Effect.AlphaBlend()->Strength(), 1.5f) << "as it was set";
     EXPECT_EQ(back.Effect.AlphaBlend()->ListIndex(), 2);
     EXPECT_EQ(back.Effect.AlphaBlend()->ImageList(), LuxContainer->BitmapList());
 

@@ -92,7 +92,10 @@ TEST(LuxGradient, ColourLists) {
         std::vector<TColor> before, expected;
     } cases[] = {
         {"two colours are the ends", kBlue, 0, 2, true, {kRed}, {kBlue, 0}},
+        // One colour has no step to divide: it is the start, never the start less one in each
+        // channel (black would come out white).
         {"one colour is the start", 0x123456, kWhite, 1, true, {}, {0x123456}},
+        {"one black colour stays black", 0, kRed, 1, true, {}, {0}},
         {"no colours leave the list", kBlue, 0, 0, true, {kRed}, {kRed}},
         {"rounded steps", 0x000000, 0x0000FF, 4, true, {}, {0x000000, 0x000055, 0x0000AA, 0x0000FF}},
         {"an appended segment skips its first colour", kRed, kGreen, 3, false, {kRed}, {kRed, 0x00807F, kGreen}},

@@ -60,6 +60,12 @@ protected:
         Application->SetTitle("Panel");
     }
     void TearDown() override { DoneLuxclass(); }
+    // The store on Target, its INI file (when that is the target) File in the test's home.
+    void Use(TLuxIniTarget Target, const std::string& File) {
+        store.SetTarget(Target);
+        store.IniPrefix = ppFixed;
+        store.SetIniFile(home.Path() + "/" + File);
+    }
     TempHome home;
     TLuxIniCtrl store{nullptr};
 };
@@ -123,9 +129,7 @@ TEST_F(LuxIniCtrlTest, DefaultsGoToTheApplicationsKeyAndWindowsDirectory) {
 TEST_F(LuxIniCtrlTest, RoundTripsInBothStores) {
     for (TLuxIniTarget target : {itRegistry, itIniFile}) {
         SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
-        store.SetTarget(target);
-        store.IniPrefix = ppFixed;
-        store.SetIniFile(home.Path() + "/rt.ini");
+        Use(target, "rt.ini");
         store.WriteBool("S", "b", true);
         store.WriteInteger("S", "i", -7);
         store.WriteColor("S", "c", clBtnFace);
@@ -177,12 +181,30 @@ TEST_F(LuxIniCtrlTest, RoundTripsInBothStores) {
     }
 }
 
+TEST_F(LuxIniCtrlTest, DatesTimesAndFloatsAreReadThroughTextDefaultsToo) {
+    for (TLuxIniTarget target : {itIniFile, itRegistry}) {
+        SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
+        Use(target, "typed.ini");
+        // A missing key gives the default as its text would read back.
+        EXPECT_DOUBLE_EQ(store.ReadTime("S", "missing", 45000.25), 0.25) << "a time has no date";
+        EXPECT_DOUBLE_EQ(store.ReadDate("S", "missing", 45000.25), 45000) << "a date has no time";
+        EXPECT_DOUBLE_EQ(store.ReadDateTime("S", "missing", 45000.25), 45000.25);
+        EXPECT_DOUBLE_EQ(store.ReadFloat("S", "missing", 1.5), 1.5);
+        EXPECT_EQ(store.ReadFloat("S", "missing", 0.1 + 0.2), 0.3) << "fifteen digits of text";
+        // A key stored empty is no number, date or time.
+        store.WriteString("S", "empty", "");
+        EXPECT_THROW(store.ReadDate("S", "empty", 1), EConvertError);
+        EXPECT_THROW(store.ReadTime("S", "empty", 1), EConvertError);
+        EXPECT_THROW(store.ReadDateTime("S", "empty", 1), EConvertError);
+        EXPECT_THROW(store.ReadFloat("S", "empty", 1), EConvertError);
+        store.EraseSection("S");
+    }
+}
+
 TEST_F(LuxIniCtrlTest, StringListsKeepTheirNeighboursAndEmptyEntries) {
     for (TLuxIniTarget target : {itIniFile, itRegistry}) {
         SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
-        store.SetTarget(target);
-        store.IniPrefix = ppFixed;
-        store.SetIniFile(home.Path() + "/lists.ini");
+        Use(target, "lists.ini");
         store.WriteString("L", "other", "stays");
         store.WriteString("L", "item19", "old tail");
         TStringList list;

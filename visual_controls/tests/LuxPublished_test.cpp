@@ -273,7 +273,7 @@ const std::vector<TClassRows>& Table() {
         {"TLuxAlphaObject",
          "",
          {Ref("ImageList", "TLuxImageList").UnlessGlobal(), Int("ImageIndex", 0), Int("ListIndex", 0),
-          Float("Strength"), Obj("FillObject", "TLuxFillObject")}},
+          Float("Strength").Set(2), Obj("FillObject", "TLuxFillObject")}}, // kept as set, above 1 too
         {"TLuxBitmapEffectObject",
          "",
          {Obj("AlphaBlend", "TLuxAlphaObject"), Bool("FlipVertical", false), Bool("FlipHorizontal", false),
@@ -546,7 +546,6 @@ void ReadBytes(const std::string& bytes, TComponent* root) {
     TReader(&stream).ReadRootComponent(root);
 }
 
-
 // --- Objects of the table's classes in a root that writes them -------------------------------------
 
 // A component of the root (a list item in a list of its own kind), or a settings object the root
@@ -816,7 +815,13 @@ public:
         if (row && row->WhileLoading && component) component->BeginLoading();
         switch (p.Kind) {
         case K::tkFloat:
-            p.SetFloat(o, p.GetFloat(o) + 0.25);
+            if (row && row->Sample) {
+                p.SetFloat(o, static_cast<double>(*row->Sample));
+                EXPECT_EQ(p.GetFloat(o), static_cast<double>(*row->Sample))
+                    << p.Name << ": the sample did not take";
+            } else {
+                p.SetFloat(o, p.GetFloat(o) + 0.25);
+            }
             break;
         case K::tkString:
         case K::tkLString:
@@ -919,8 +924,8 @@ TEST_F(LuxPublishedTest, EveryClassPublishesItsListInOrderWithItsDefaultsAndStor
 TEST_F(LuxPublishedTest, TheClassListIsTheTables) {
     std::vector<std::string> classes;
     for (const TClassRows& c : Table()) classes.push_back(c.Class);
-    EXPECT_EQ(classes,
-              std::vector<std::string>(std::begin(kVisualPublishedClasses), std::end(kVisualPublishedClasses)));
+    EXPECT_EQ(classes, std::vector<std::string>(std::begin(kVisualPublishedClasses),
+                                                std::end(kVisualPublishedClasses)));
 }
 
 TEST_F(LuxPublishedTest, EveryRegisteredClassOfTheLibraryIsInTheTable) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,8 +136,11 @@ TEST(LuxBMPAlphaBlend, WeightedDifferencesRoundToEven) {
         {0.5f, 103, 100, 102},                                                // 1.5 to 2
         {0.5f, 99, 100, 100},                                                 // -0.5 to 0
         {0.5f, 97, 100, 98},                                                  // -1.5 to -2
-        {1.0f, 17, 230, 17},    {0.0f, 17, 230, 230},  {3.0f, 200, 100, 200}, // kept to 1
-        {-1.0f, 200, 100, 100},
+        {1.0f, 17, 230, 17},    {0.0f, 17, 230, 230},
+        // Beyond 0..1 the sum keeps its low 8 bits.
+        {1.5f, 200, 100, 250},  {1.5f, 250, 50, 94},   {3.0f, 200, 100, 144}, {-1.0f, 200, 100, 0},
+        {-1.0f, 100, 200, 44},  {1e30f, 101, 100, 100}, // a multiple of 256
+        {std::numeric_limits<float>::quiet_NaN(), 17, 230, 230}, // no number: as 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.strength << " of " << c.s1 << " over " << c.s2);

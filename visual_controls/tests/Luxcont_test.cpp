@@ -1202,6 +1202,63 @@ TEST(Luxcont, AssignCopiesListsAndItems) {
     EXPECT_EQ(loose.GetIndex(), -1);
 }
 
+TEST(Luxcont, AStringItemTakesTheLinesOfAStringListOrAWholeItem) {
+    TLuxStringList list(nullptr);
+    list.Add(nullptr);
+    TLuxStringListItem* item = list.Items(0);
+    item->SetDescription("kept");
+    item->SetIdent(7);
+    item->Items()->Add("old");
+    Listener l;
+    list.OnChange = TNotifyEvent::Bind<&Listener::Changed>(&l);
+
+    // A string list: its lines only.
+    TStringList lines;
+    lines.Add("one");
+    lines.Add("");
+    lines.Add("three");
+    TPersistentStrings strings(&lines);
+    item->Assign(&strings);
+    EXPECT_EQ(item->Items()->Text(), "one\r\n\r\nthree\r\n");
+    EXPECT_EQ(item->Description(), "kept");
+    EXPECT_EQ(item->Ident(), 7);
+    EXPECT_EQ(l.senders, std::vector<TObject*>{item}) << "the container hears of it";
+
+    // Another item: its header and its lines.
+    TLuxStringListItem other(nullptr);
+    other.SetDescription("other");
+    other.Items()->Add("x");
+    item->Assign(&other);
+    EXPECT_EQ(item->Description(), "other");
+    EXPECT_EQ(item->Ident(), 0);
+    EXPECT_EQ(item->Items()->Text(), "x\r\n");
+    list.OnChange = nullptr;
+
+    TLuxWaveListItem wave(nullptr);
+    EXPECT_THROW(item->Assign(&wave), EConvertError);
+}
+
+TEST(Luxcont, AddListOfTheListItselfAppendsACopyOfEachItem) {
+    TLuxStringList list(nullptr);
+    for (const char* name : {"a", "b"}) {
+        list.Items(list.Add(nullptr))->SetDescription(name);
+        list.Items(list.GetCount() - 1)->Items()->Add(std::string(name) + "1");
+    }
+    Listener l;
+    list.OnChange = TNotifyEvent::Bind<&Listener::Changed>(&l);
+    list.AddList(&list);
+    list.OnChange = nullptr;
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(l.senders, std::vector<TObject*>{&list});
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.Items(i)->Description(), i % 2 ? "b" : "a");
+        EXPECT_EQ(list.Items(i)->Items()->Strings(0), i % 2 ? "b1" : "a1");
+        EXPECT_EQ(list.Items(i)->GetIndex(), i);
+    }
+    EXPECT_NE(list.Items(2), list.Items(0)) << "copies, not the same items";
+}
+
 TEST(Luxcont, ConnectorAndGraphicListDrawTheClassLibrarysListsAndPictures) {
     TComponent owner(nullptr);
     auto* lib = new TImageList(&owner, 2, 1);

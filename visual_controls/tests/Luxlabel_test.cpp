@@ -129,7 +129,7 @@ TEST_F(LuxlabelTest, TwinkleFlipsThePhaseOnThePoolsTicksAndTakesEachPhasesLength
     EXPECT_EQ(Pool()->GetCount(), 0);
 }
 
-TEST_F(LuxlabelTest, AnIntervalThePoolRefusesRaisesItsExceptionAndLeavesTwinkleOff) {
+TEST_F(LuxlabelTest, AnIntervalThePoolRefusesRaisesItsExceptionAndLeavesTwinkleOnWithoutATimer) {
     auto* label = new TLuxBaseLabel(form.get());
     label->SetTwinkleVisible(725);
     try {
@@ -138,12 +138,16 @@ TEST_F(LuxlabelTest, AnIntervalThePoolRefusesRaisesItsExceptionAndLeavesTwinkleO
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, "Interval not compatible with MinInterval property!");
     }
-    EXPECT_FALSE(label->Twinkle());
+    EXPECT_TRUE(label->Twinkle());
     EXPECT_EQ(label->TwinkleTimer(), TLuxBaseLabel::TwinkleNoTimer);
     EXPECT_EQ(Pool()->GetCount(), 0);
-
-    // A good interval afterwards twinkles.
+    EXPECT_TRUE(label->TwinklePhaseVisible()) << "the text stays shown";
+    // Setting it again changes nothing; switching it off and on with a good interval twinkles.
     label->SetTwinkleVisible(750);
+    label->SetTwinkle(true);
+    EXPECT_EQ(label->TwinkleTimer(), TLuxBaseLabel::TwinkleNoTimer);
+    label->SetTwinkle(false);
+    EXPECT_FALSE(label->Twinkle());
     label->SetTwinkle(true);
     EXPECT_TRUE(label->Twinkle());
     EXPECT_EQ(LuxApplication->GetTimer(label->TwinkleTimer())->Interval(), 750);
@@ -269,7 +273,7 @@ TEST_F(LuxlabelTest, AutoSizeFollowsCaptionFontAndSwitch) {
     EXPECT_EQ(label->Width(), Extent(label->Font(), "A much longer caption").cx + 2);
 }
 
-TEST_F(LuxlabelTest, MultiLineAutoSizeWrapsInsideThePresentWidthAndNeverCreeps) {
+TEST_F(LuxlabelTest, MultiLineAutoSizeWrapsInThePresentWidthAndNeverCreeps) {
     TLuxLabel* label = NewLabel("");
     label->Bevel()->SetBorderWidth(3);
     label->Bevel()->SetBorderSpace(3);
@@ -280,7 +284,7 @@ TEST_F(LuxlabelTest, MultiLineAutoSizeWrapsInsideThePresentWidthAndNeverCreeps) 
     label->SetAutoSize(true);
     const int width = label->Width();
     const int height = label->Height();
-    EXPECT_LE(width, 120);
+    EXPECT_LE(width, 120 + 14) << "lines as wide as the label, and the margin";
     EXPECT_GT(height, 2 * Extent(label->Font(), "W").cy) << "the caption wraps";
     for (int i = 0; i < 5; ++i) {
         label->CorrectBounds();
@@ -292,6 +296,58 @@ TEST_F(LuxlabelTest, MultiLineAutoSizeWrapsInsideThePresentWidthAndNeverCreeps) 
     label->SetAlignment(agCenter);
     label->SetOptions({loEndEllipsis});
     EXPECT_EQ(label->Width(), width);
+}
+
+TEST_F(LuxlabelTest, MultiLineAutoSizeWrapsInTheClientWidth) {
+    // A caption one pixel narrower than the label fits on one line, and the label takes its size.
+    TLuxLabel* label = NewLabel("");
+    label->SetAutoSize(false);
+    label->SetMultiLine(true);
+    const TSize text = Extent(label->Font(), "one two");
+    label->SetWidth(text.cx + 1);
+    label->SetCaption("one two");
+    label->SetAutoSize(true);
+    EXPECT_EQ(label->Width(), text.cx + 2);
+    EXPECT_EQ(label->Height(), text.cy + 2) << "one line";
+    label->CorrectBounds();
+    EXPECT_EQ(label->Width(), text.cx + 2);
+
+    auto* glyph = new TLuxGlyphLabel(form.get());
+    glyph->SetParent(form.get());
+    glyph->SetAutoSize(false);
+    glyph->SetMultiLine(true);
+    glyph->SetBounds(10, 60, text.cx + 1, 30);
+    glyph->SetCaption("one two");
+    glyph->SetAutoSize(true);
+    EXPECT_EQ(glyph->Width(), text.cx + 2 + glyph->Alignment()->Spacing())
+        << "the spacing is kept without a glyph";
+    EXPECT_EQ(glyph->Height(), text.cy + 2) << "one line";
+}
+
+TEST_F(LuxlabelTest, MultiLineAutoSizeDoesNotWidenTheLabelAtEveryMeasure) {
+    // Short words wrapped in the client width fill their lines to its edge; the margin the measure
+    // adds would widen the label, and each measure again would let another word onto a line. The
+    // label keeps the size it first took instead.
+    const std::string caption = "a b c d e f g h i j k l m n o p q r s t u v w x y z";
+    for (int border : {0, 3}) {
+        SCOPED_TRACE(border);
+        TLuxLabel* label = NewLabel("");
+        label->Bevel()->SetBorderWidth(border);
+        label->SetAutoSize(false);
+        label->SetMultiLine(true);
+        label->SetWidth(46);
+        label->SetCaption(caption);
+        label->SetAutoSize(true);
+        const int width = label->Width(), height = label->Height();
+        EXPECT_LE(width, 46);
+        EXPECT_GT(height, 3 * Extent(label->Font(), "a").cy) << "several lines";
+        for (int i = 0; i < 8; ++i) {
+            label->CorrectBounds();
+            EXPECT_EQ(label->Width(), width) << "measure " << i;
+            EXPECT_EQ(label->Height(), height) << "measure " << i;
+        }
+        delete label;
+    }
 }
 
 TEST_F(LuxlabelTest, NothingIsMeasuredWhileTheFormIsLoading) {

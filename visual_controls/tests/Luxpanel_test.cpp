@@ -165,8 +165,14 @@ TEST_F(LuxpanelTest, BackgroundMapsThroughFramesAndNestedContainers) {
     box->SetTransparent(true);
     box->HandleNeeded();
     EXPECT_EQ(box->ClientRect(), Rect(0, 0, 144, 114));
-    EXPECT_EQ(box->BackMapPoint(TPoint(1, 2)), TPoint(30 + 3 + 1, 40 + 3 + 2));
+    // A point of the box's client area maps to where it lies over the source, inside the bevel: the
+    // bevel is counted once (counted again in the halved frame, the background would be drawn three
+    // pixels off, at (37, 48) for this point).
+    const TPoint over = source->ScreenToClient(box->ClientToScreen(TPoint(1, 2)));
+    EXPECT_EQ(over, TPoint(30 + 3 + 1, 40 + 3 + 2));
+    EXPECT_EQ(box->BackMapPoint(TPoint(1, 2)), over);
     EXPECT_EQ(SurfacePixel(box, 0, 0), static_cast<COLORREF>(Back(33, 43)));
+    EXPECT_EQ(SurfacePixel(box, 1, 2), static_cast<COLORREF>(Back(over.X, over.Y)));
 
     auto* panel = new TLuxCustomBevelPanel(form.get());
     panel->SetParent(box);
@@ -210,17 +216,23 @@ TEST_F(LuxpanelTest, WindowsModeFramesThePanelWithTheWindowsEdge) {
     EXPECT_EQ(panel->ClientRect(), Rect(0, 0, 98, 38));
 }
 
-TEST_F(LuxpanelTest, TheFlatFramesBandsTakeTheBackgroundAgain) {
-    auto* panel = new TLuxCustomBevelPanel(form.get());
-    panel->SetParent(form.get());
+// A lime 40 x 30 bevel panel on the form with a raised outer bevel of 2.
+TLuxCustomBevelPanel* LimePanelWithRaisedBevel(TForm* form) {
+    auto* panel = new TLuxCustomBevelPanel(form);
+    panel->SetParent(form);
     panel->SetBounds(0, 0, 40, 30);
     panel->SetColor(clLime);
     TLuxBevel bevel;
     bevel.SetBevelStyleOuter(bvRaised);
     bevel.SetWidthOuter(2);
     panel->SetBevel(&bevel);
-    ASSERT_EQ(panel->BevelExt(), 2);
     panel->HandleNeeded();
+    return panel;
+}
+
+TEST_F(LuxpanelTest, TheFlatFramesBandsTakeTheBackgroundAgain) {
+    TLuxCustomBevelPanel* panel = LimePanelWithRaisedBevel(form.get());
+    ASSERT_EQ(panel->BevelExt(), 2);
     // Lit while the mouse is over it; then something else draws over the whole window.
     panel->Perform(CM_MOUSEENTER, 0, 0);
     panel->SetFlat(true);
@@ -245,6 +257,23 @@ TEST_F(LuxpanelTest, TheFlatFramesBandsTakeTheBackgroundAgain) {
     EXPECT_EQ(SurfacePixel(panel, 20, 29), lime);
     EXPECT_EQ(SurfacePixel(panel, 20, 27), lime);
     EXPECT_EQ(SurfacePixel(panel, 20, 26), kept);
+}
+
+TEST_F(LuxpanelTest, AFlatIdlePanelPaintsOnlyItsBackgroundMouseAboveOrNot) {
+    TLuxCustomBevelPanel* panel = LimePanelWithRaisedBevel(form.get());
+    const COLORREF lime = RGB(0, 0xFF, 0);
+    panel->Repaint();
+    ASSERT_NE(SurfacePixel(panel, 20, 0), lime) << "not flat: the bevel";
+
+    panel->SetFlat(true);
+    for (bool above : {false, true}) {
+        SCOPED_TRACE(above ? "mouse above" : "mouse away");
+        panel->Perform(above ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
+        ASSERT_EQ(panel->MouseAbove(), above);
+        panel->Repaint();
+        for (const TPoint& p : {TPoint(20, 0), TPoint(0, 15), TPoint(39, 15), TPoint(20, 29), TPoint(20, 15)})
+            EXPECT_EQ(SurfacePixel(panel, p.X, p.Y), lime) << p.X << "," << p.Y;
+    }
 }
 
 TEST_F(LuxpanelTest, ATransparentScrollBoxTellsItsChildrenOfScrolling) {
