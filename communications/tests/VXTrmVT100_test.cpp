@@ -493,8 +493,18 @@ TEST_F(VT100OnPty, PaintsDoubleWidthRowsAndLineDrawing) {
 TEST_F(VT100OnPty, ColumnModeResizesTheTerminal) {
     pty.Send("\033[?3h");
     ASSERT_TRUE(PumpUntil([this] { return term->Columns() == 132; }));
+    // A selection right of column 80 goes with the wide screen: copying it afterwards is harmless.
+    const int w = term->GetTotalCharWidth(), h = term->GetTotalCharHeight();
+    term->SetBounds(0, 0, 132 * w + 40, 330);
+    term->SetAutoCopy(false);
+    term->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(99 * w + 1, h / 2));
+    term->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeMouseLParam(109 * w + 1, h / 2));
+    term->Perform(WM_LBUTTONUP, 0, MakeMouseLParam(109 * w + 1, h / 2));
+    ASSERT_TRUE(term->HasSelection());
     pty.Send("\033[?3l");
     ASSERT_TRUE(PumpUntil([this] { return term->Columns() == 80; }));
+    EXPECT_FALSE(term->HasSelection());
+    EXPECT_NO_THROW(term->Perform(WM_COPY, 0, 0));
 }
 
 } // namespace
