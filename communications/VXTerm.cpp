@@ -128,6 +128,7 @@ int TVxCustomTerminal::ScrollbackRows() const {
 
 void TVxCustomTerminal::tmSetColumns(int Value) {
     if (Value <= 0 || Value == Columns()) return;
+    CancelSelection();
     FEmulator->Buffer()->tbSetColCount(Value);
     FOriginCol = FOriginRow = 1;
     tmCalcExtent();
@@ -136,6 +137,7 @@ void TVxCustomTerminal::tmSetColumns(int Value) {
 
 void TVxCustomTerminal::tmSetRows(int Value) {
     if (Value <= 0 || Value == Rows()) return;
+    CancelSelection();
     FEmulator->Buffer()->tbSetRowCount(Value);
     tmCalcExtent();
     Invalidate();
@@ -143,6 +145,7 @@ void TVxCustomTerminal::tmSetRows(int Value) {
 
 void TVxCustomTerminal::tmSetScrollbackRows(int Value) {
     if (Value <= 0) return;
+    if (Value != ScrollbackRows()) CancelSelection();
     FEmulator->Buffer()->tbSetSVRowCount(Value);
 }
 
@@ -358,6 +361,7 @@ void TVxCustomTerminal::tmSetEmulator(TVxTerminalEmulator* Value) {
     if (!Value) Value = FTTYEmulator;
     if (!FEmulator || !FEmulator->Buffer() || Value == FEmulator) return;
     FBeat->SetEnabled(false);
+    CancelSelection();
     TVxTerminalBuffer* old = FEmulator->Buffer();
     const int history = old->SVRowCount(), rows = old->RowCount(), cols = old->ColCount();
     UnlinkEmulator();
@@ -1036,8 +1040,7 @@ void TVxCustomTerminal::Dispatch(TMessage& Message) {
         Message.Result = CNKeyDown(static_cast<WORD>(Message.WParam), Message.LParam) ? 1 : 0;
         return;
     case WM_CANCELMODE:
-        HideSelection();
-        FSelecting = false;
+        CancelSelection();
         return;
     case WM_COPY:
         CopyToClipboard();
@@ -1205,14 +1208,22 @@ void TVxCustomTerminal::HideSelection() {
     FHasSelection = false;
 }
 
+// The cells under a selection move or go when the screen changes size (or another buffer takes
+// over): the selection goes first, a drag in progress with it.
+void TVxCustomTerminal::CancelSelection() {
+    HideSelection();
+    FSelecting = false;
+}
+
 std::string TVxCustomTerminal::SelectionText() {
     std::string text;
     if (!FHasSelection) return text;
     for (int row = FSelStartRow; row <= FSelEndRow; ++row) {
         const std::string line = tmGetLine(row);
         const int first = row == FSelStartRow ? FSelStartCol : 1;
-        const int last = row == FSelEndRow ? FSelEndCol : Columns();
-        if (!line.empty() && first <= last)
+        // Never past the row, whatever the range says.
+        const int last = std::min(row == FSelEndRow ? FSelEndCol : Columns(), static_cast<int>(line.size()));
+        if (first <= last)
             text += line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
         text += "\r\n";
     }

@@ -196,6 +196,8 @@ private:
     // Makes the range the selection, marking the cells that join or leave it.
     void MarkSelection(int StartCol, int StartRow, int EndCol, int EndRow);
     std::string SelectionText();
+    // Removes the selection and ends any drag.
+    void CancelSelection();
     // A cell of one of the buffer's grids; nullptr outside the buffer.
     template <class T> T* CellPtr(T* (TVxTerminalBuffer::*Line)(int), int Row, int Col);
     void InvalidateCells(int Row, int FirstCol, int LastCol);

@@ -96,7 +96,7 @@ void TVxTerminalEmulator::tePaintInvalid(bool& RefreshAll) {
         while (FBuffer->GetInvalidRect(r)) {
         }
         for (int row = t->OriginRow(); row < t->OriginRow() + t->VisibleRows(); ++row)
-            teDrawRow(row, 1, FBuffer->ColCount());
+            teDrawCells(row, 1, FBuffer->ColCount());
         return;
     }
     const int shift = t->FreezeScrollBack() ? 0 : t->VertScrollPos();
@@ -106,7 +106,7 @@ void TVxTerminalEmulator::tePaintInvalid(bool& RefreshAll) {
             top += shift;
             bottom += shift + 1;
         }
-        for (int row = top; row <= bottom; ++row) teDrawRow(row, r.Left, r.Right);
+        for (int row = top; row <= bottom; ++row) teDrawCells(row, r.Left, r.Right);
     }
 }
 

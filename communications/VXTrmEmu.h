@@ -100,7 +100,11 @@ protected:
         }
     }
     void tePaintClip();
+    // Draws a row's cells from the first to the last screen column (tePaintClip's, from pixels).
     virtual void teDrawRow(int, int, int) {}
+    // Draws a row's cells from the first to the last buffer column (invalid rectangles, blink
+    // runs); an emulator whose rows may be wider than their cells tells the two apart.
+    virtual void teDrawCells(int Row, int FirstCol, int LastCol) { teDrawRow(Row, FirstCol, LastCol); }
 
     TVxCharSetMapping* FCharSetMap = nullptr;
 
@@ -269,7 +273,10 @@ private:
     // Matches the line attributes to the buffer's grid; the internal row of an external one.
     int LineIndex(int Row);
     void RebuildBlinkRuns();
+    // Screen columns: halved on double-width and double-height rows.
     void teDrawRow(int Row, int FirstCol, int LastCol) override;
+    // Buffer columns; a row drawn changes the bottom half of a double-height pair below it too.
+    void teDrawCells(int Row, int FirstCol, int LastCol) override;
     void DrawCells(int Row, int FirstCol, int LastCol);
     void FillBlinkRun(const TVxBlinkRun& Run);
 

@@ -721,7 +721,8 @@ void TVxVT100Emulator::RebuildBlinkRuns() {
     const int columns = b->ColCount();
     const BYTE blink = CharAttrsToByte(TVxTerminalCharAttrs{tcaBlink});
     for (int row = first; row < first + b->RowCount(); ++row) {
-        const BYTE* attrs = b->GetLineAttrPtr(row);
+        // The bottom half of a double-height pair blinks with the cells it shows, its top half's.
+        const BYTE* attrs = b->GetLineAttrPtr(LineAttr(row) == ltDblHeightBottom ? row - 1 : row);
         if (!attrs) continue;
         int start = 0;
         for (int col = 1; col <= columns; ++col) {
@@ -748,7 +749,7 @@ void TVxVT100Emulator::BlinkPaint(int Phase) {
     if (!Terminal()) return;
     for (const TVxBlinkRun& run : FBlinkRuns) {
         if (Phase == 1)
-            teDrawRow(run.Row, run.FirstCol, run.LastCol);
+            teDrawCells(run.Row, run.FirstCol, run.LastCol);
         else
             FillBlinkRun(run);
     }
@@ -784,10 +785,6 @@ void TVxVT100Emulator::FillBlinkRun(const TVxBlinkRun& Run) {
     const TColor* colors = FRevScreen ? fores : backs;
     const TRowGeometry g = RowGeometry(t, attr);
     int first = Run.FirstCol, last = Run.LastCol;
-    if (g.Double) {
-        first = (first - 1) / 2 + 1;
-        last = (last - 1) / 2 + 1;
-    }
     first = std::max(first, g.ViewFirst);
     last = std::min({last, g.ViewLast, b->ColCount()});
     const int ch = t->GetTotalCharHeight();
@@ -805,19 +802,25 @@ void TVxVT100Emulator::FillBlinkRun(const TVxBlinkRun& Run) {
 }
 
 void TVxVT100Emulator::teDrawRow(int Row, int FirstCol, int LastCol) {
-    TVxCustomTerminal* t = Terminal();
-    TVxTerminalBuffer* b = Buffer();
-    if (Row < t->OriginRow() || Row > t->OriginRow() + t->VisibleRows() - 1) return;
-    const TVxVT100LineAttr attr = LineAttr(Row);
-    const TRowGeometry g = RowGeometry(t, attr);
-    if (g.Double) {
+    if (LineAttr(Row) != ltNormal) {
         FirstCol = (FirstCol - 1) / 2 + 1;
         LastCol = (LastCol - 1) / 2 + 1;
     }
-    FirstCol = std::max(FirstCol, g.ViewFirst);
-    LastCol = std::min({LastCol, g.ViewLast, b->ColCount()});
-    if (FirstCol > LastCol) return;
-    DrawCells(Row, FirstCol, LastCol);
+    teDrawCells(Row, FirstCol, LastCol);
+}
+
+void TVxVT100Emulator::teDrawCells(int Row, int FirstCol, int LastCol) {
+    TVxCustomTerminal* t = Terminal();
+    TVxTerminalBuffer* b = Buffer();
+    const auto draw = [&](int row) {
+        if (row < t->OriginRow() || row > t->OriginRow() + t->VisibleRows() - 1) return;
+        const TRowGeometry g = RowGeometry(t, LineAttr(row));
+        const int first = std::max(FirstCol, g.ViewFirst);
+        const int last = std::min({LastCol, g.ViewLast, b->ColCount()});
+        if (first <= last) DrawCells(row, first, last);
+    };
+    draw(Row);
+    if (LineAttr(Row + 1) == ltDblHeightBottom) draw(Row + 1);
 }
 
 void TVxVT100Emulator::DrawCells(int Row, int FirstCol, int LastCol) {

@@ -453,6 +453,20 @@ template <class C> std::vector<TPropInfo> MouseAndDragEvents() {
         "OnClick OnDblClick OnMouseDown OnMouseMove OnMouseUp OnDragDrop OnDragOver OnEndDrag OnStartDrag");
 }
 
+// The frame's colour: stored unless it follows its parent, and then even at the default.
+TPropInfo FrameColorRow() {
+    using F = TvFrame;
+    TPropInfo row = WrittenAtDefault(Property<F>(
+        "Color", [](const F& f) { return f.Color(); },
+        [](F& f, TColor v) {
+            f.SetParentColor(false);
+            f.SetColor(v);
+        },
+        clWindow));
+    row.Stored = [](const TObject* o) { return !static_cast<const F*>(o)->ParentColor(); };
+    return row;
+}
+
 } // namespace
 
 void PublishVanimateControls() {
@@ -513,16 +527,11 @@ void PublishVanimateControls() {
         Property<F>(
             "PassMouseOn", [](const F& f) { return f.PassMouseOn(); },
             [](F& f, bool v) { f.SetPassMouseOn(v); }, true),
-        // Placed, the frame shows its parent's colour until it is given one; ParentColor is not
-        // published, so a colour of its own is written even at the default, and reading it makes it
-        // the frame's own even where it equals the colour the frame already holds.
-        WrittenAtDefault(Property<F>(
-            "Color", [](const F& f) { return f.Color(); },
-            [](F& f, TColor v) {
-                f.SetParentColor(false);
-                f.SetColor(v);
-            },
-            clWindow)),
+        // Placed, the frame shows its parent's colour until it is given one. ParentColor is not
+        // published: a colour of its own is written, even at the default, and reading it makes it
+        // the frame's own even where it equals the colour the frame already holds; a frame that
+        // follows its parent writes none and so goes on following.
+        FrameColorRow(),
         Property<F>(
             "BevelInner", [](const F& f) { return f.BevelInner(); },
             [](F& f, TBevelCut v) { f.SetBevelInner(v); }, static_cast<std::int64_t>(TBevelCut::bvNone)),

@@ -356,6 +356,66 @@ TEST_F(Terminal, DraggedSelectionCopiesEachRowWithCrLf) {
     EXPECT_FALSE(term->tmGetAttributes(2, 5).Contains(tcaSelected));
 }
 
+// A selection made on a wide screen, then the screen narrows (or shortens) under it: no copy path
+// throws or shows an error box, and no cell stays marked.
+TEST_F(Terminal, ASelectionNeverOutlivesTheScreenSizeItWasMadeOn) {
+    TSeamRecorder seam;
+    const int w = term->GetTotalCharWidth(), h = term->GetTotalCharHeight();
+    term->SetBounds(0, 0, 132 * w + 40, 330);
+    auto wideScreen = [&] {
+        term->tmSetColumns(132);
+        std::string row;
+        for (int c = 0; c < 132; ++c) row += static_cast<char>('A' + c % 26);
+        term->WriteString(row + row);
+        ASSERT_TRUE(PumpUntil([&] { return term->tmGetLine(2) == row; }));
+    };
+    // Row 2, columns 100 to 110.
+    auto drag = [&](bool release) {
+        term->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(99 * w + 1, h + h / 2));
+        term->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeMouseLParam(109 * w + 1, h + h / 2));
+        if (release) term->Perform(WM_LBUTTONUP, 0, MakeMouseLParam(109 * w + 1, h + h / 2));
+        ASSERT_EQ(term->SelectionRange(), TRect(100, 2, 110, 2));
+    };
+    auto noCellSelected = [&](const char* after) {
+        EXPECT_FALSE(term->HasSelection()) << after;
+        for (int row = term->Rows() - term->ScrollbackRows() + 1; row <= term->Rows(); ++row)
+            for (int col = 1; col <= term->Columns(); ++col)
+                if (term->tmGetAttributes(row, col).Contains(tcaSelected)) {
+                    ADD_FAILURE() << after << ": row " << row << ", column " << col << " is still selected";
+                    return;
+                }
+    };
+    const std::function<void()> shrinks[] = {[&] { term->tmSetColumns(80); }, [&] { term->tmSetRows(2); },
+                                             [&] { term->tmSetScrollbackRows(30); }};
+    const char* names[] = {"80 columns", "2 rows", "30 rows of history"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        term->SetAutoCopy(false);
+        wideScreen();
+        drag(true);
+        shrinks[i]();
+        noCellSelected("resized");
+        SetClipboard("before");
+        EXPECT_NO_THROW(term->CopyToClipboard());
+        EXPECT_NO_THROW(EXPECT_EQ(term->Perform(WM_COPY, 0, 0), 1));
+        term->SetFocus();
+        TSeamRecorder::PressKey(form.get(), 'C', {ssCtrl});
+        // Released after the screen changed under the drag.
+        term->SetAutoCopy(true);
+        term->tmSetRows(24);
+        term->tmSetScrollbackRows(200);
+        wideScreen();
+        drag(false);
+        shrinks[i]();
+        EXPECT_NO_THROW(term->Perform(WM_LBUTTONUP, 0, MakeMouseLParam(109 * w + 1, h + h / 2)));
+        noCellSelected("released");
+        EXPECT_TRUE(seam.BoxTexts().empty()) << seam.BoxTexts().front();
+        term->tmSetRows(24);
+        term->tmSetScrollbackRows(200);
+        pty.Drain();
+    }
+}
+
 TEST_F(Terminal, WideScreensDrawEveryColumn) {
     term->tmSetColumns(300);
     term->SetBounds(0, 0, 300 * term->GetTotalCharWidth() + 40, 200);

@@ -490,11 +490,84 @@ TEST_F(VT100OnPty, PaintsDoubleWidthRowsAndLineDrawing) {
     EXPECT_EQ(inkIn(4, 1), term->GetTotalCharWidth() * term->GetTotalCharHeight());
 }
 
+// Painting as the cells change (lazily) shows what painting the whole window shows, on double-width
+// and double-height rows too, and blinking draws and blanks the blinking cells where they stand.
+TEST_F(VT100OnPty, LazyPaintingShowsWhatAFullRepaintShows) {
+    const int w = term->GetTotalCharWidth(), h = term->GetTotalCharHeight(), rows = 6, cols = 80;
+    term->tmSetCursorType(ctNone);
+    term->tmSetBlinkTime(0); // the test blinks by hand
+    using TShown = std::vector<COLORREF>;
+    auto shown = [&] {
+        HDC dc = GetDC(term->Handle());
+        TShown pixels;
+        for (int y = 0; y < rows * h; ++y)
+            for (int x = 0; x < cols * w; ++x) pixels.push_back(GetPixel(dc, x, y));
+        ReleaseDC(term->Handle(), dc);
+        return pixels;
+    };
+    // The first screen cell where two pictures differ, or "same".
+    auto firstDifference = [&](const TShown& a, const TShown& b) -> std::string {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) {
+                const int x = static_cast<int>(i) % (cols * w), y = static_cast<int>(i) / (cols * w);
+                return "row " + std::to_string(y / h + 1) + ", column " + std::to_string(x / w + 1);
+            }
+        return "same";
+    };
+    auto write = [&](const std::string& bytes, int row, const std::string& shows) {
+        term->WriteString(bytes);
+        ASSERT_TRUE(PumpUntil([&] { return term->tmGetLine(row).substr(0, shows.size()) == shows; }));
+    };
+    write("\033[1;1H\033#6\033[3;1H\033#3\033[4;1H\033#4\033[6;1H\033#6x", 6, "x");
+    term->Repaint();
+    // Text only, the bottom half of the tall pair left to show its top half's.
+    write("\033[1;1HHello \033[5mBlink\033[m!\033[2;1HPlain\033[3;1HTall \033[5mtop\033[m\033[6;1HWide", 6, "Wide");
+    TShown lazy = shown();
+    term->Repaint();
+    EXPECT_EQ(firstDifference(lazy, shown()), "same");
+    // Only the top half's row changes: the bottom half shows it too.
+    write("\033[3;1HTALL", 3, "TALL");
+    lazy = shown();
+    term->Repaint();
+    const TShown full = shown();
+    EXPECT_EQ(firstDifference(lazy, full), "same") << "the top half changed";
+
+    // "Blink" is buffer columns 7 to 11 of the double-width first row: screen columns 13 to 22;
+    // "top" buffer columns 6 to 8 of the tall pair: screen columns 11 to 16 of both halves.
+    ASSERT_TRUE(emu->HasBlinkingText());
+    emu->BlinkPaint(0);
+    const TShown off = shown();
+    for (int y = 0; y < rows * h; ++y)
+        for (int x = 0; x < cols * w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * cols * w + x);
+            const bool blinking = (y < h && x >= 12 * w && x < 22 * w) ||
+                                  (y >= 2 * h && y < 4 * h && x >= 10 * w && x < 16 * w);
+            if (off[i] != (blinking ? RGB(0, 0, 0) : full[i])) {
+                ADD_FAILURE() << "blinked off: row " << y / h + 1 << ", column " << x / w + 1
+                              << (blinking ? " shows ink" : " changed");
+                y = rows * h;
+                break;
+            }
+        }
+    emu->BlinkPaint(1);
+    EXPECT_EQ(firstDifference(shown(), full), "same") << "blinked on";
+}
+
 TEST_F(VT100OnPty, ColumnModeResizesTheTerminal) {
     pty.Send("\033[?3h");
     ASSERT_TRUE(PumpUntil([this] { return term->Columns() == 132; }));
+    // A selection right of column 80 goes with the wide screen: copying it afterwards is harmless.
+    const int w = term->GetTotalCharWidth(), h = term->GetTotalCharHeight();
+    term->SetBounds(0, 0, 132 * w + 40, 330);
+    term->SetAutoCopy(false);
+    term->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(99 * w + 1, h / 2));
+    term->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeMouseLParam(109 * w + 1, h / 2));
+    term->Perform(WM_LBUTTONUP, 0, MakeMouseLParam(109 * w + 1, h / 2));
+    ASSERT_TRUE(term->HasSelection());
     pty.Send("\033[?3l");
     ASSERT_TRUE(PumpUntil([this] { return term->Columns() == 80; }));
+    EXPECT_FALSE(term->HasSelection());
+    EXPECT_NO_THROW(term->Perform(WM_COPY, 0, 0));
 }
 
 } // namespace

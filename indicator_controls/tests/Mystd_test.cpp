@@ -309,9 +309,42 @@ TEST(TvCalc, ResultsBeyondTheDoubleStayInTheExtended) {
     calc.SetCalcLine("SQR(SQR(SQR(SQR(SQR(SQR(10000))))))*SQR(SQR(SQR(SQR(SQR(SQR(10000))))))");
     EXPECT_EQ(calc.CalcResult(), TvcOK);
     EXPECT_NEAR(static_cast<double>(calc.NumberNum() / 1e512L), 1.0, 1e-12);
+    EXPECT_EQ(calc.Number(), "1.00000000000000E+512");
+    EXPECT_EQ(calc.RegisterA(), "1.00000000000000E+512");
     // Used as a factor again, it no longer fits.
     calc.SetCalcLine("(A)");
     EXPECT_EQ(calc.CalcResult(), TvcOverFlow);
+}
+
+// The texts show the extended value itself, to the ends of its range, not what a double makes of it.
+TEST(TvCalc, NumberAndRegistersRenderTheWholeExtendedRange) {
+    const struct {
+        const char* line;
+        const char* e; // "%e"
+        const char* g; // "%g"
+    } cases[] = {
+        {"10^400", "1.00000000000000E+400", "1E400"},
+        {"2^1024", "1.79769313486232E+308", "1.79769313486232E308"},
+        {"0-10^400", "-1.00000000000000E+400", "-1E400"},
+        {"1/10^400", "1.00000000000000E-400", "1E-400"},
+        {"2^16383", "5.94865747678616E+4931", "5.94865747678616E4931"},
+        {"1/2^16382", "3.36210314311209E-4932", "3.36210314311209E-4932"},
+    };
+    for (const auto& c : cases) {
+        TvCalc calc;
+        calc.SetCalcLine(c.line);
+        EXPECT_EQ(calc.CalcResult(), TvcOK) << c.line;
+        EXPECT_EQ(calc.Number(), c.e) << c.line;
+        EXPECT_EQ(calc.RegisterA(), c.e) << c.line;
+        calc.SetFormatLine("%g");
+        EXPECT_EQ(calc.Number(), c.g) << c.line;
+    }
+    TvCalc calc;
+    calc.SetCalcLine("10^400");
+    calc.SetFormatLine("%.0f");
+    // Fixed notation spells out the run time's 18 digits, then zeros.
+    EXPECT_EQ(calc.Number().size(), 401u);
+    EXPECT_EQ(calc.Number().substr(0, 15) + calc.Number().substr(18), "1" + std::string(397, '0'));
 }
 
 TEST(TvCalc, LongLinesAreCutAndThePositionFitsItsByte) {

@@ -712,6 +712,7 @@ const std::vector<ClassEntry>& Table() {
          Join({Std({"Left", "Top"}), {Int("Width", 50, Ord(80)), Int("Height", 50, Ord(60))}, Std({"Visible"}),
                {Enum("PassMouseOn", true, Ord(false)),
                 Int("Color", clWindow, Ord(0x123456))
+                    .Unless("ParentColor")
                     .AtDefaultToo("placed, it shows its parent's colour until it is given one (ParentColor is not "
                                   "published)"),
                 Enum("BevelInner", static_cast<int>(TBevelCut::bvNone), Ord(static_cast<int>(TBevelCut::bvLowered))),
@@ -1100,6 +1101,21 @@ std::string TypeName(TTypeKind k) {
     return "?";
 }
 
+// A row's Parent... flag: the published one, or the control's own ParentColor where the class
+// does not publish it.
+bool ParentFlag(TComponent* Component, const std::string& Flag) {
+    if (const TPropInfo* p = GetPropInfo(Component, Flag)) return p->GetOrd(Component) != 0;
+    auto* control = dynamic_cast<TControl*>(Component);
+    if (!control || Flag != "ParentColor") throw std::logic_error("no flag " + Flag);
+    return control->ParentColor();
+}
+void SetParentFlag(TComponent* Component, const std::string& Flag, bool On) {
+    if (const TPropInfo* p = GetPropInfo(Component, Flag)) return p->SetOrd(Component, On);
+    auto* control = dynamic_cast<TControl*>(Component);
+    if (!control || Flag != "ParentColor") throw std::logic_error("no flag " + Flag);
+    control->SetParentColor(On);
+}
+
 class Published : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Published, NamesKindsDefaultsAndStoredRulesAreThePartsOwn) {
@@ -1125,11 +1141,9 @@ TEST_P(Published, NamesKindsDefaultsAndStoredRulesAreThePartsOwn) {
             EXPECT_FALSE(p.IsStored(scene.component)) << r.Name;
             break;
         case Stored::UnlessParent: {
-            const TPropInfo* flag = GetPropInfo(scene.component, r.Parent);
-            ASSERT_NE(flag, nullptr) << r.Parent;
-            flag->SetOrd(scene.component, 1);
+            SetParentFlag(scene.component, r.Parent, true);
             EXPECT_FALSE(p.IsStored(scene.component)) << r.Name << " with " << r.Parent;
-            flag->SetOrd(scene.component, 0);
+            SetParentFlag(scene.component, r.Parent, false);
             EXPECT_TRUE(p.IsStored(scene.component)) << r.Name << " without " << r.Parent;
             break;
         }
@@ -1266,7 +1280,7 @@ TEST_P(Published, EachStoredRuleHoldsBothWays) {
     for (const Row& r : rows) {
         if (r.Name == "Name") continue;
         const bool parentSet = r.Rule == Stored::UnlessParent &&
-                               GetPropInfo(samples.component, r.Parent)->GetOrd(samples.component) != 0;
+                               ParentFlag(samples.component, r.Parent);
         const TPropInfo* p = GetPropInfo(samples.component, r.Name);
         if (r.Rule == Stored::Never || parentSet) {
             EXPECT_FALSE(Holds(written, r)) << r.Name << " is written";
@@ -1312,7 +1326,7 @@ TEST_P(Published, EachStoredRuleHoldsBothWays) {
     SetEverySample(parents, rows);
     for (const Row& r : rows)
         if (r.Rule == Stored::UnlessParent)
-            GetPropInfo(parents.component, r.Parent)->SetOrd(parents.component, 1);
+            SetParentFlag(parents.component, r.Parent, true);
     const auto parented = WrittenNames(WriteRoot(parents.root.get()));
     for (const Row& r : rows) {
         if (r.Rule == Stored::UnlessParent) {
@@ -1357,7 +1371,7 @@ TEST_P(PublishedInOrder, EveryValueSetBackToItsDefaultComesBack) {
         const TPropInfo& p = *GetPropInfo(read, r.Name);
         // With its Parent... flag set again it follows the parent.
         const bool parented = r.Rule == Stored::UnlessParent &&
-                              GetPropInfo(scene.component, r.Parent)->GetOrd(scene.component) != 0;
+                              ParentFlag(scene.component, r.Parent);
         switch (r.Value.kind) {
         case Sample::Ordinal:
             if (r.FollowsFrom.empty() && !parented) {

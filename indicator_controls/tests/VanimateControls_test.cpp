@@ -388,4 +388,38 @@ TEST(VanimateStreaming, ControlsReadBackWithTheirBitmap) {
     EXPECT_FALSE(frameBack->PassMouseOn());
 }
 
+// A frame on a form shows the form's colour until it is given one of its own; read back, it goes on
+// doing so, and one given a colour keeps it, the colour it was made with too.
+TEST(VanimateStreaming, AFrameFollowsItsFormAfterARoundTripUnlessGivenAColour) {
+    TForm form(nullptr);
+    form.SetName("Root");
+    form.SetColor(clTeal);
+    auto place = [&form](const char* name) {
+        auto* frame = new TvFrame(&form);
+        frame->SetName(name);
+        frame->SetParent(&form);
+        return frame;
+    };
+    place("Follows");
+    place("Own")->SetColor(clRed);
+    place("OwnWindow")->SetColor(clWindow);
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(&form);
+    stream.SetPosition(0);
+    TForm back(nullptr);
+    TReader(&stream).ReadRootComponent(&back);
+    auto frame = [&back](const char* name) { return dynamic_cast<TvFrame*>(back.FindComponent(name)); };
+    ASSERT_NE(frame("Follows"), nullptr);
+    ASSERT_NE(frame("Own"), nullptr);
+    ASSERT_NE(frame("OwnWindow"), nullptr);
+    EXPECT_TRUE(frame("Follows")->ParentColor());
+    EXPECT_EQ(frame("Follows")->Color(), back.Color());
+    EXPECT_FALSE(frame("Own")->ParentColor());
+    EXPECT_FALSE(frame("OwnWindow")->ParentColor());
+    back.SetColor(clMaroon);
+    EXPECT_EQ(frame("Follows")->Color(), clMaroon);
+    EXPECT_EQ(frame("Own")->Color(), clRed);
+    EXPECT_EQ(frame("OwnWindow")->Color(), clWindow);
+}
+
 } // namespace

@@ -85,6 +85,29 @@ TEST_F(VerFiles, StringsLanguageAndFlags) {
     }
 }
 
+// A string node typed binary, its value unterminated and the last bytes of the block: the text
+// read from it must not run past the block (ASan sees it when it does).
+TEST_F(VerFiles, AStringNodeOfAnyTypeEndsInsideTheBlock) {
+    using pe_fixture::Node;
+    auto image = [](std::vector<Node> strings) {
+        Node root{"VS_VERSION_INFO", false, pe_fixture::Fixed(0), {}};
+        std::string translation;
+        pe_fixture::Put32(translation, 0, 0x04E40409);
+        root.children.push_back(Node{"VarFileInfo", false, "", {Node{"Translation", false, translation, {}}}});
+        root.children.push_back(Node{"StringFileInfo", false, "", {Node{"040904E4", false, "", std::move(strings)}}});
+        return pe_fixture::Image(pe_fixture::Bytes(root));
+    };
+    TvcVerInfo info;
+    info.SetVerFile(Write("binary-last.exe", image({{"ProductName", true, "Tools", {}},
+                                                    {"CompanyName", false, "Vexo Works Ltd", {}}})));
+    ASSERT_TRUE(info.ExistVerInfo());
+    EXPECT_EQ(info.ProductName(), "Tools");
+    EXPECT_EQ(info.CompanyName(), "");
+    // A binary node whose bytes hold a terminator reads up to it.
+    info.SetVerFile(Write("binary-ended.exe", image({{"CompanyName", false, std::string("Works\0", 6), {}}})));
+    EXPECT_EQ(info.CompanyName(), "Works");
+}
+
 TEST_F(VerFiles, EmptyVerFileReadsTheProgramsOwnBlock) {
     VS_FIXEDFILEINFO fixed;
     fixed.dwFileFlags = 0x10;

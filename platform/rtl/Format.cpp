@@ -46,7 +46,7 @@ std::string ZeroPad(std::string text, int minDigits) {
     return text;
 }
 
-bool NotFinite(double v, std::string& text) {
+bool NotFinite(long double v, std::string& text) {
     if (std::isnan(v)) {
         text = "NAN";
         return true;
@@ -75,11 +75,11 @@ void Normalize(Decimal& d) {
     if (d.digits.empty()) d.point = 0;
 }
 
-Decimal ToDecimal(double v) {
+Decimal ToDecimal(long double v) {
     Decimal d;
     if (v == 0) return d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", maxDigits - 1, std::fabs(v));
+    std::snprintf(buf, sizeof buf, "%.*Le", maxDigits - 1, std::fabs(v));
     char* e = std::strchr(buf, 'e');
     d.point = std::atoi(e + 1) + 1;
     *e = '\0';
@@ -127,7 +127,7 @@ std::string Exponent(int exponent, bool plusSign, int minDigits) {
 }
 
 // d.ddddE+ddd with `precision` significant digits and at least `expDigits` exponent digits.
-std::string FormatExponent(double v, int precision, int expDigits, char decimalSeparator) {
+std::string FormatExponent(long double v, int precision, int expDigits, char decimalSeparator) {
     std::string text;
     if (NotFinite(v, text)) return text;
     precision = std::clamp(precision, 1, maxDigits);
@@ -142,7 +142,7 @@ std::string FormatExponent(double v, int precision, int expDigits, char decimalS
 
 // Fixed notation with `decimals` decimals, at most `precision` significant digits (the rest
 // zeros), with thousands separated by `thousandSeparator` unless it is '\0'.
-std::string FormatFixed(double v, int decimals, int precision, char thousandSeparator,
+std::string FormatFixed(long double v, int decimals, int precision, char thousandSeparator,
                         char decimalSeparator) {
     std::string text;
     if (NotFinite(v, text)) return text;
@@ -164,7 +164,7 @@ std::string FormatFixed(double v, int decimals, int precision, char thousandSepa
 
 // The shorter of fixed and scientific notation with `precision` significant digits, without trailing
 // zeros; scientific when the integer part has more digits than the precision or |v| < 0.0001.
-std::string FormatGeneral(double v, int precision, int expDigits, char decimalSeparator) {
+std::string FormatGeneral(long double v, int precision, int expDigits, char decimalSeparator) {
     std::string text;
     if (NotFinite(v, text)) return text;
     precision = std::clamp(precision, 1, maxDigits);

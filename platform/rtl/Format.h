@@ -36,8 +36,9 @@ public:
     }
     TVarRec(bool value) : VType(vtBoolean), VBoolean(value) {}
     TVarRec(char value) : VType(vtChar), VChar(value) {}
+    // A float is held as the run time's extended, whole.
     template <std::floating_point T>
-    TVarRec(T value) : VType(vtExtended), VExtended(static_cast<double>(value)) {}
+    TVarRec(T value) : VType(vtExtended), VExtended(static_cast<long double>(value)) {}
     TVarRec(const char* value) : VType(vtPChar), VPChar(value) {}
     TVarRec(const std::string& value) : VType(vtAnsiString), VAnsiString(value) {}
     template <typename T>
@@ -50,7 +51,7 @@ public:
         std::int32_t VInteger;
         bool VBoolean;
         char VChar;
-        double VExtended;
+        long double VExtended;
         const void* VPointer = nullptr;
         const char* VPChar;
         std::int64_t VInt64;

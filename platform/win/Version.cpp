@@ -275,6 +275,8 @@ BOOL VerQueryValue(const void* block, const char* subBlock, void** buffer, UINT*
     Node node;
     if (!ReadNode(base, 0, total, node)) return FALSE;
     std::string_view path(subBlock);
+    // What a string table holds is handed out as text, whatever type its node was given.
+    bool inStrings = false, first = true;
     while (true) {
         while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
         if (path.empty()) break;
@@ -296,10 +298,12 @@ BOOL VerQueryValue(const void* block, const char* subBlock, void** buffer, UINT*
             SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
             return FALSE;
         }
+        if (first) inStrings = SameKey(key, "StringFileInfo");
+        first = false;
     }
     if (node.valueLength == 0) return FALSE;
-    // A text is handed out as a C string: it must end inside its node.
-    if (node.type == 1 && node.value[node.valueLength - 1] != 0) return FALSE;
+    // A text is read as a C string: its terminator must lie inside its value.
+    if ((node.type == 1 || inStrings) && !std::memchr(node.value, 0, node.valueLength)) return FALSE;
     if (buffer) *buffer = const_cast<unsigned char*>(node.value);
     if (len) *len = static_cast<UINT>(node.valueLength);
     return TRUE;

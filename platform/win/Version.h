@@ -57,8 +57,9 @@ BOOL GetFileVersionInfo(const char* fileName, DWORD handle, DWORD len, void* dat
 
 // subBlock: "\" the VS_FIXEDFILEINFO, "\VarFileInfo\Translation", "\StringFileInfo\<lang>\<name>"
 // (keys case-blind, repeated backslashes allowed). buffer points into block; len counts bytes
-// (for a text, its characters with the terminator). FALSE for a missing or malformed node. The
-// block must hold at least as many bytes as its first word says.
+// (for a text, its characters with the terminator). FALSE for a missing or malformed node, and for
+// a text without a terminator inside its value: a text node, and anything under StringFileInfo
+// whatever its type. The block must hold at least as many bytes as its first word says.
 BOOL VerQueryValue(const void* block, const char* subBlock, void** buffer, UINT* len);
 
 // The version block in the image of a Windows program file (the first version resource, through the

@@ -129,6 +129,18 @@ char ListMode(unsigned t, unsigned high) {
     return 0;
 }
 
+// A string table whose CompanyName is typed binary, unterminated and the last bytes of the block.
+std::string BinaryStringLast() {
+    using pe_fixture::Node;
+    std::string translation;
+    pe_fixture::Put32(translation, 0, 0x04E40409);
+    Node root{"VS_VERSION_INFO", false, pe_fixture::Fixed(0), {}};
+    root.children.push_back(Node{"VarFileInfo", false, "", {Node{"Translation", false, translation, {}}}});
+    root.children.push_back(
+        Node{"StringFileInfo", false, "", {Node{"040904E4", false, "", {Node{"CompanyName", false, "Vexo Works", {}}}}}});
+    return pe_fixture::Bytes(root);
+}
+
 void Platform() {
     {
         Corpus c("platform/win", "pe_image");
@@ -137,6 +149,7 @@ void Platform() {
         c.Add("pe32", pe_fixture::Image(block));
         c.Add("pe32plus", pe_fixture::Image(block, true));
         c.Add("pe32-no-strings", pe_fixture::Image(pe_fixture::VersionBlock(1, "", {}, {0x04B00409})));
+        c.Add("pe32-binary-string-last", pe_fixture::Image(BinaryStringLast()));
     }
     {
         Corpus c("platform/win", "version_block");

@@ -92,6 +92,12 @@ TEST(Format, Floats) {
         {"%f", {std::numeric_limits<double>::infinity()}, "INF"},
         {"%e", {-std::numeric_limits<double>::infinity()}, "-INF"},
         {"%g", {std::nan("")}, "NAN"},
+        // An extended argument is taken whole, beyond the double's range and precision.
+        {"%e", {1e400L}, "1.00000000000000E+400"},
+        {"%.3e", {-2.5e-4000L}, "-2.50E-4000"},
+        {"%g", {1.5e4900L}, "1.5E4900"},
+        {"%.18g", {1.0L + 1e-17L}, "1.00000000000000001"},
+        {"%f", {std::numeric_limits<long double>::infinity()}, "INF"},
     });
 }
 

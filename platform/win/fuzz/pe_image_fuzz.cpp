@@ -1,9 +1,10 @@
 // The PE walker on arbitrary files: it reads nothing outside the file, and a block it returns
-// answers VerQueryValue inside itself.
+// answers VerQueryValue inside itself, each string with its terminator.
 #include "platform/win/Version.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!VerQueryValue(block.data(), path, &value, &len)) continue;
         const char* p = static_cast<const char*>(value);
         if (p < block.data() || p + len > block.data() + block.size()) std::abort();
+        // A string is read as a C string: it must end inside what was handed out.
+        if (std::strstr(path, "StringFileInfo") && !std::memchr(p, 0, len)) std::abort();
     }
     return 0;
 }

@@ -1,4 +1,5 @@
-// VerQueryValue on arbitrary blocks: every answer must lie inside the block.
+// VerQueryValue on arbitrary blocks: every answer must lie inside the block, and a string must
+// end there.
 #include "platform/win/Version.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!VerQueryValue(block.data(), path, &value, &len)) continue;
         const auto* p = static_cast<const std::uint8_t*>(value);
         if (p < block.data() || p + len > block.data() + block.size()) std::abort();
+        if (std::strstr(path, "StringFileInfo") && !std::memchr(p, 0, len)) std::abort();
     }
     return 0;
 }
