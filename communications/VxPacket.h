@@ -297,6 +297,7 @@ private:
     // Enable for a packet that was armed before; a failure disarms it and is reported later.
     void Rearm();
     void CancelMatch();
+    void LeaveCollector();
     void SetMode(TPacketMode Value);
     // False when the packet was freed by one of its events meanwhile.
     void ResetMatch();
