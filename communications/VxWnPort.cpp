@@ -280,8 +280,12 @@ int TVexCustomWinsockPort::OpenSocksConnection(TVexWinsockDispatcher* Disp) {
     Disp->InitSocketData(FWsLocalAddressIndex, address, false, true, VexSocket->htons(proxy.Port()));
     const int code = Disp->InitSocket(InSize(), OutSize());
     if (code == ecOutOfMemory) return code;
-    // As without a proxy: a socket that cannot be set up is raised with its own error.
-    if (code < 0) throw EVexSocketException(-code);
+    // A connection to the proxy that cannot be set up: OnWsError hears of it as a proxy that
+    // cannot be reached (9007); without it the socket's own error is raised.
+    if (code < 0) {
+        if (OnWsError) return OpenFailure(ecWsCannotResolve);
+        throw EVexSocketException(-code);
+    }
     FSocksPending = true;
     return ecOK;
 }

@@ -867,6 +867,31 @@ TEST_F(WinsockPortTest, RefusingProxyEndsTheNegotiationWithItsError) {
     EXPECT_EQ(log.Seen, (std::vector<std::string>{"error 10061", "open", "close"}));
 }
 
+// The proxy's port left at 0: its socket cannot connect (10049). OnWsError hears of it as 9007 and
+// the port raises -9007; without OnWsError the socket's error is raised.
+TEST_F(WinsockPortTest, ProxySocketThatCannotBeSetUpGoesToOnWsErrorAs9007) {
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(handled ? "OnWsError assigned" : "no OnWsError");
+        TVexWinsockPort& p = MakePort("127.0.0.1", "4000");
+        p.WsSocksServerInfo()->SetSocksVersion(svSocks4);
+        p.WsSocksServerInfo()->SetAddress("127.0.0.1");
+        TEventLog log;
+        log.Watch(p, handled);
+        try {
+            p.SetOpen(true);
+            ADD_FAILURE() << "opened";
+        } catch (const EVexSocketException& e) {
+            EXPECT_FALSE(handled);
+            EXPECT_EQ(e.ErrorCode(), 10049);
+        } catch (const EVEXException&) {
+            EXPECT_TRUE(handled); // -9007, raised by the port as a code without a class of its own
+        }
+        EXPECT_EQ(log.Seen, handled ? std::vector<std::string>{"error 9007"} : std::vector<std::string>{});
+        EXPECT_EQ(p.PortState(), psClosed);
+        EXPECT_FALSE(p.Open());
+    }
+}
+
 TEST_F(WinsockPortTest, UnresolvableDestinationEndsTheNegotiation) {
     TScriptedProxy proxy({}, TScriptedProxy::Hold);
     TVexWinsockPort& p = MakePort("a..b", "4000");
