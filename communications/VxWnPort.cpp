@@ -57,11 +57,6 @@ EVexSocketException SocksException(int ErrCode) {
     return e;
 }
 
-bool ClosesConnection(int ErrCode) {
-    return ErrCode == WSAENETRESET || ErrCode == WSAECONNABORTED || ErrCode == WSAECONNRESET ||
-           ErrCode == WSAECONNREFUSED;
-}
-
 void AppendPort(std::string& S, WORD Port) {
     S += static_cast<char>(Port >> 8);
     S += static_cast<char>(Port & 0xFF);
@@ -386,7 +381,7 @@ void TVexCustomWinsockPort::DoError(int ErrCode) {
         // The proxy connection failed: the negotiation ends with this error, and closes the port.
         SocksDone(ErrCode);
         FSocksErrorReported = static_cast<bool>(OnWsError);
-    } else if (ClosesConnection(ErrCode)) {
+    } else if (WsErrorEndsConnection(ErrCode)) {
         if (FWsMode == wsServer)
             DoDisconnect();
         else if (FNegotiating)

@@ -212,6 +212,10 @@ private:
 // Created during static start-up (on the main thread) and freed at exit.
 extern TVexDeviceSocket* VexSocket;
 
+// Network reset, connection aborted, connection reset and connection refused: errors after which
+// the connection is over.
+bool WsErrorEndsConnection(int ErrCode);
+
 // The device layer of a TCP port: one connection, no threads of its own.
 class TVexWinsockDispatcher : public TVexBaseDispatcher {
 public:

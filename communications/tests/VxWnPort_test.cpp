@@ -627,6 +627,55 @@ TEST_F(WinsockPortTest, ServerAcceptsRefusesAndGoesOnListening) {
                                                   "disconnect"}));
 }
 
+// A peer that resets the connection (SO_LINGER 0) ends it once: one OnWsDisconnect, however the
+// reset reaches the socket layer (as an error of the close, of a read, or both).
+TEST_F(WinsockPortTest, ServerPeerResetDisconnectsOnce) {
+    const unsigned short port = TSocketPeer::UnusedPort();
+    TEventLog log;
+    TVexWinsockPort& p = MakePort("", std::to_string(port));
+    p.SetWsMode(wsServer);
+    log.Watch(p);
+    TReceived in;
+    in.Watch(p);
+    p.SetOpen(true);
+    ASSERT_EQ(p.PortState(), psOpen);
+    constexpr int Peers = 40;
+    std::vector<std::string> expected = {"open"};
+    for (int i = 0; i < Peers; ++i) {
+        SCOPED_TRACE(i);
+        TSocketPeer peer;
+        ASSERT_TRUE(peer.Connect(port));
+        // A peer not let go would turn this one away (one peer at a time).
+        ASSERT_TRUE(PumpUntil([&] { return log.Count("accept") == i + 1; }));
+        // Some peers reset right after sending, so the reset may reach a read first; for others the
+        // port writes at once, so it reaches a send first.
+        if (i % 3 == 1) {
+            ASSERT_TRUE(peer.Send("x"));
+        }
+        peer.ResetConnection();
+        if (i % 3 == 2) p.PutString("y");
+        ASSERT_TRUE(PumpUntil([&] { return log.Count("disconnect") >= i + 1; }));
+        expected.push_back("accept");
+        expected.push_back("disconnect");
+    }
+    Close(p);
+    expected.push_back("close");
+    expected.push_back("disconnect");
+    std::vector<std::string> seen;
+    for (const std::string& e : log.Seen)
+        if (e.rfind("error", 0) != 0) seen.push_back(e);
+    EXPECT_EQ(seen, expected);
+    // A reset is reported as such, at most once for each peer.
+    int errorsOfPeer = 0;
+    for (const std::string& e : log.Seen) {
+        if (e == "accept") errorsOfPeer = 0;
+        if (e.rfind("error", 0) == 0) {
+            EXPECT_EQ(e, "error 10054");
+            EXPECT_EQ(++errorsOfPeer, 1);
+        }
+    }
+}
+
 // --- Proxy, scripted ----------------------------------------------------------------------------
 
 using TStep = TScriptedProxy::TStep;
