@@ -316,8 +316,8 @@ void TVexCustomWinsockPort::PortClose() {
 
 // --- Connection events --------------------------------------------------------------------------
 
-void TVexCustomWinsockPort::PostClose() {
-    if (FSockWindow != 0) PostMessage(FSockWindow, SocketCloseMsg, FOpenSerial, 0);
+void TVexCustomWinsockPort::PostClose(bool DeliverFirst) {
+    if (FSockWindow != 0) PostMessage(FSockWindow, SocketCloseMsg, FOpenSerial, DeliverFirst ? 1 : 0);
 }
 
 LRESULT TVexCustomWinsockPort::SockWndProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -325,7 +325,13 @@ LRESULT TVexCustomWinsockPort::SockWndProc(HWND Wnd, UINT Msg, WPARAM wParam, LP
     const auto alive = FAlive;
     try {
         if (Msg == SocketCloseMsg) {
-            if (wParam == FOpenSerial) SetOpen(false);
+            if (wParam != FOpenSerial) return 0;
+            if (lParam != 0 && PortState() == psOpen) {
+                if (TVexWinsockDispatcher* disp = SocketDispatcher()) VexSocket->DrainConnection(disp->ComHandle());
+                // A handler may have closed or freed the port meanwhile.
+                if (!*alive || wParam != FOpenSerial) return 0;
+            }
+            SetOpen(false);
             return 0;
         }
         switch (wParam) {
@@ -599,8 +605,9 @@ bool TVexCustomWinsockPort::ContinueSocksNegotiation() {
     if (FSocksError == 0) {
         if (FWsTelnet && stillOpen())
             if (TVexWinsockDispatcher* socketDisp = SocketDispatcher()) socketDisp->SetTelnet(true);
-        // Through, and the other end has gone already.
-        if (FSocksPeerClosed) PostClose();
+        // Through, and the other end has gone already: what came with the proxy's reply or after
+        // it reaches the triggers first, as a connection's last bytes do without a proxy.
+        if (FSocksPeerClosed) PostClose(true);
         return true;
     }
     FConnectHeld = false;

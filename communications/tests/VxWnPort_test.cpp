@@ -4,6 +4,7 @@
 
 #include "communications/VxErrors.h"
 #include "communications/VxExcept.h"
+#include "communications/VxPacket.h"
 #include "communications/VxWnsock.h"
 #include "communications/tests/support/SocketPeer.h"
 #include "platform/ui/Forms.h"
@@ -837,6 +838,66 @@ TEST_F(WinsockPortTest, BytesRightBehindTheProxyReplyAreKept) {
     p.SetOpen(true);
     ASSERT_TRUE(PumpUntil([&] { return in.Data.size() >= 8; }));
     EXPECT_EQ(in.Data, "banner\r\n");
+}
+
+// A proxy that grants and closes at once, with the server's last bytes sent with its reply or right
+// after it: the bytes reach the port's triggers and packets before it closes, as without a proxy.
+TEST_F(WinsockPortTest, ProxyClosingAtOnceDeliversTheDataThenCloses) {
+    struct TCase {
+        const char* What;
+        TVexSocksVersion Version;
+        std::vector<TStep> Steps;
+    };
+    const std::string socks4aRequest = Bytes({4, 1}) + PortBytes(Dest) + Bytes({0, 0, 0, 1}) + "alice" + '\0' +
+                                       "localhost" + '\0';
+    const TCase cases[] = {
+        {"socks4, with the reply", svSocks4, {{Socks4Request, Socks4Reply(90) + "bye\r"}}},
+        {"socks4, after the reply", svSocks4, {{Socks4Request, Socks4Reply(90)}, {"", "bye\r"}}},
+        {"socks4a, with the reply", svSocks4a, {{socks4aRequest, Socks4Reply(90) + "bye\r"}}},
+        {"socks5, with the reply", svSocks5, Socks5Steps(Socks5Reply(0) + "bye\r")},
+        {"socks5, after the reply", svSocks5, {{Socks5Greeting, Bytes({5, 0})}, {Socks5Connect, Socks5Reply(0)},
+                                               {"", "bye\r"}}},
+    };
+    struct TPackets {
+        std::string Got;
+        void Packet(TObject*, const std::string& Data) { Got += Data; }
+    };
+    for (const TCase& c : cases) {
+        for (const bool byPacket : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (byPacket ? ", to a packet" : ", to the avail trigger"));
+            TScriptedProxy proxy(c.Steps, TScriptedProxy::Close);
+            TVexWinsockPort& p =
+                MakePort(c.Version == svSocks4a ? "localhost" : "127.0.0.1", std::to_string(Dest));
+            p.WsSocksServerInfo()->SetSocksVersion(c.Version);
+            p.WsSocksServerInfo()->SetAddress("127.0.0.1");
+            p.WsSocksServerInfo()->SetPort(proxy.Port());
+            p.WsSocksServerInfo()->SetUserCode("alice");
+            TEventLog log;
+            log.Watch(p);
+            TReceived in;
+            TPackets packets;
+            TVexDataPacket packet(nullptr);
+            if (byPacket) {
+                packet.SetStartString("by");
+                packet.SetEndCond({ecString});
+                packet.SetEndString("\r");
+                packet.OnStringPacket = TStringPacketNotifyEvent::Bind<&TPackets::Packet>(&packets);
+                packet.SetComPort(&p);
+                packet.SetEnabled(true);
+            } else {
+                in.Watch(p);
+            }
+            std::string atClose = "(no close)";
+            log.Then = [&](const std::string& What) {
+                if (What == "close") atClose = byPacket ? packets.Got : in.Data;
+            };
+            p.SetOpen(true);
+            ASSERT_TRUE(PumpUntil([&] { return p.PortState() == psClosed; }));
+            EXPECT_EQ(atClose, "bye\r");
+            EXPECT_EQ(log.Seen, (std::vector<std::string>{"open", "connect", "close", "disconnect"}));
+            packet.SetComPort(nullptr);
+        }
+    }
 }
 
 // With WsTelnet the proxy still gets its bytes raw: a 0xFF or CR in the destination port, the user
