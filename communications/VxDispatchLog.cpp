@@ -147,7 +147,8 @@ std::string DispatchLogOperatingSystem(const OSVERSIONINFO& Info) {
         break;
     }
     name += IntToStr(Info.dwMajorVersion) + "." + IntToStr(Info.dwMinorVersion) + " ";
-    if (Info.dwPlatformId == VER_PLATFORM_WIN32s || Info.dwPlatformId == VER_PLATFORM_WIN32_NT) name += service;
+    if (Info.dwPlatformId == VER_PLATFORM_WIN32s || Info.dwPlatformId == VER_PLATFORM_WIN32_NT)
+        name += service;
     return name;
 }
 

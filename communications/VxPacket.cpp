@@ -808,11 +808,7 @@ void TVexDataPacket::LeaveCollector() {
             FStartPending = true;
         }
     }
-    FStartIndex = -1;
-    FScanPos = -1;
-    FHitPos = -1;
-    FStartMatch.Reset();
-    FEndMatch.Reset();
+    ForgetMatch();
     // Stream offsets of the old collector mean nothing in the new one.
     FSearchedFrom = 0;
     FSearchedTo = 0;
@@ -904,6 +900,10 @@ void TVexDataPacket::Enable() {
 
 void TVexDataPacket::ResetMatch() {
     FEffectiveSize = FPacketSize;
+    ForgetMatch();
+}
+
+void TVexDataPacket::ForgetMatch() {
     FStartIndex = -1;
     FScanPos = -1;
     FHitPos = -1;

@@ -298,6 +298,8 @@ private:
     void Rearm();
     void CancelMatch();
     void LeaveCollector();
+    // Drops the match in progress (positions and partial matches), keeping the mode.
+    void ForgetMatch();
     void SetMode(TPacketMode Value);
     // False when the packet was freed by one of its events meanwhile.
     void ResetMatch();

@@ -327,7 +327,8 @@ LRESULT TVexCustomWinsockPort::SockWndProc(HWND Wnd, UINT Msg, WPARAM wParam, LP
         if (Msg == SocketCloseMsg) {
             if (wParam != FOpenSerial) return 0;
             if (lParam != 0 && PortState() == psOpen) {
-                if (TVexWinsockDispatcher* disp = SocketDispatcher()) VexSocket->DrainConnection(disp->ComHandle());
+                if (TVexWinsockDispatcher* disp = SocketDispatcher())
+                    VexSocket->DrainConnection(disp->ComHandle());
                 // A handler may have closed or freed the port meanwhile.
                 if (!*alive || wParam != FOpenSerial) return 0;
             }

@@ -7,16 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <cstdio>
-#include <sys/utsname.h>
 #include <regex>
 #include <string>
 #include <vector>
 #include "tools/testing/SourceTree.h"
+
+#include <sys/utsname.h>
 
 namespace {
 
@@ -247,4 +248,3 @@ TEST(DispatchLogOperatingSystem, NamesTheSystemFromItsVersionInformation) {
         EXPECT_EQ(DispatchLogOperatingSystem(info), c.Text) << c.Text;
     }
 }
-

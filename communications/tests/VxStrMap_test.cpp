@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <type_traits>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 TEST(VxStrMap, TableIsStrictlyAscendingByMagnitude) {
     ASSERT_EQ(std::size(VxMessageNumberLookup), 892u);

@@ -309,6 +309,16 @@ protected:
         return p;
     }
 
+    // A server port opened on Port, its events in Log and its data in In.
+    TVexWinsockPort& Listening(unsigned short Port, TEventLog& Log, TReceived& In) {
+        TVexWinsockPort& p = MakePort("", std::to_string(Port));
+        p.SetWsMode(wsServer);
+        Log.Watch(p);
+        In.Watch(p);
+        p.SetOpen(true);
+        return p;
+    }
+
     std::vector<std::unique_ptr<TVexWinsockPort>> Ports;
     TExceptions Errors;
 };
@@ -588,12 +598,8 @@ TEST_F(WinsockPortTest, TwoPortsEachGetOnlyTheirOwnData) {
 TEST_F(WinsockPortTest, ServerAcceptsRefusesAndGoesOnListening) {
     const unsigned short port = TSocketPeer::UnusedPort();
     TEventLog log;
-    TVexWinsockPort& p = MakePort("", std::to_string(port));
-    p.SetWsMode(wsServer);
-    log.Watch(p);
     TReceived in;
-    in.Watch(p);
-    p.SetOpen(true);
+    TVexWinsockPort& p = Listening(port, log, in);
     ASSERT_EQ(p.PortState(), psOpen);
     EXPECT_EQ(Disp(p)->DeviceName, "Winsock server on port " + std::to_string(port));
 
@@ -633,12 +639,8 @@ TEST_F(WinsockPortTest, ServerAcceptsRefusesAndGoesOnListening) {
 TEST_F(WinsockPortTest, ServerPeerResetDisconnectsOnce) {
     const unsigned short port = TSocketPeer::UnusedPort();
     TEventLog log;
-    TVexWinsockPort& p = MakePort("", std::to_string(port));
-    p.SetWsMode(wsServer);
-    log.Watch(p);
     TReceived in;
-    in.Watch(p);
-    p.SetOpen(true);
+    TVexWinsockPort& p = Listening(port, log, in);
     ASSERT_EQ(p.PortState(), psOpen);
     constexpr int Peers = 40;
     std::vector<std::string> expected = {"open"};
@@ -848,15 +850,16 @@ TEST_F(WinsockPortTest, ProxyClosingAtOnceDeliversTheDataThenCloses) {
         TVexSocksVersion Version;
         std::vector<TStep> Steps;
     };
-    const std::string socks4aRequest = Bytes({4, 1}) + PortBytes(Dest) + Bytes({0, 0, 0, 1}) + "alice" + '\0' +
-                                       "localhost" + '\0';
+    const std::string socks4aRequest =
+        Bytes({4, 1}) + PortBytes(Dest) + Bytes({0, 0, 0, 1}) + "alice" + '\0' + "localhost" + '\0';
     const TCase cases[] = {
         {"socks4, with the reply", svSocks4, {{Socks4Request, Socks4Reply(90) + "bye\r"}}},
         {"socks4, after the reply", svSocks4, {{Socks4Request, Socks4Reply(90)}, {"", "bye\r"}}},
         {"socks4a, with the reply", svSocks4a, {{socks4aRequest, Socks4Reply(90) + "bye\r"}}},
         {"socks5, with the reply", svSocks5, Socks5Steps(Socks5Reply(0) + "bye\r")},
-        {"socks5, after the reply", svSocks5, {{Socks5Greeting, Bytes({5, 0})}, {Socks5Connect, Socks5Reply(0)},
-                                               {"", "bye\r"}}},
+        {"socks5, after the reply",
+         svSocks5,
+         {{Socks5Greeting, Bytes({5, 0})}, {Socks5Connect, Socks5Reply(0)}, {"", "bye\r"}}},
     };
     struct TPackets {
         std::string Got;
