@@ -100,14 +100,62 @@ std::string DispatchLogCompiler() {
 #endif
 }
 
-// The platform has no service for the system's version yet, so the line names the system the
-// library was built for; "Unknown" as the original said for a platform it did not know.
+std::string DispatchLogOperatingSystem(const OSVERSIONINFO& Info) {
+    const std::string service = Info.szCSDVersion;
+    // The second character of the service text tells the 9x releases apart (" B", " A ").
+    const std::string release = service.size() > 1 ? Trim(service.substr(1, 1)) : std::string();
+    std::string name;
+    switch (Info.dwPlatformId) {
+    case VER_PLATFORM_WIN32s:
+        name = "Win32s on Windows ";
+        break;
+    case VER_PLATFORM_WIN32_WINDOWS:
+        switch (Info.dwMinorVersion) {
+        case 0:
+            name = release == "B" ? "Win32 on Windows 95 OSR 2 " : "Win32 on Windows 95 OSR 1 ";
+            break;
+        case 10:
+            name = release == "A" ? "Win32 on Windows 98 OSR 2 " : "Win32 on Windows 98 OSR 1 ";
+            break;
+        case 90:
+            if (Info.dwBuildNumber == 0x045A0BB8) name = "Win32 on Windows ME ";
+            break;
+        default:
+            name = "Win32 on Windows 9x";
+            break;
+        }
+        break;
+    case VER_PLATFORM_WIN32_NT:
+        switch (Info.dwMajorVersion) {
+        case 3:
+            name = "Windows NT 3.5 ";
+            break;
+        case 4:
+            name = "Windows NT 4 ";
+            break;
+        case 5:
+            if (Info.dwMinorVersion == 0) name = "Windows 2000 ";
+            if (Info.dwMinorVersion == 1) name = "Windows XP ";
+            break;
+        default:
+            name = "WinNT ";
+            break;
+        }
+        break;
+    default:
+        name = "Unknown";
+        break;
+    }
+    name += IntToStr(Info.dwMajorVersion) + "." + IntToStr(Info.dwMinorVersion) + " ";
+    if (Info.dwPlatformId == VER_PLATFORM_WIN32s || Info.dwPlatformId == VER_PLATFORM_WIN32_NT)
+        name += service;
+    return name;
+}
+
 std::string DispatchLogOperatingSystem() {
-#if defined(__linux__)
-    return "Linux";
-#else
-    return "Unknown";
-#endif
+    OSVERSIONINFO info;
+    if (!GetVersionEx(&info)) return "Unknown";
+    return DispatchLogOperatingSystem(info);
 }
 
 int TVexDispatchLog::Init(DWORD NewSize) {

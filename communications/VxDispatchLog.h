@@ -2,6 +2,7 @@
 // and the text file it is dumped to. The dispatcher keeps one under its list lock.
 #pragma once
 
+#include "platform/win/SysInfo.h"
 #include "platform/win/Types.h"
 
 #include <memory>
@@ -122,6 +123,8 @@ private:
     DWORD FreeBytes = 0;
 };
 
-// The lines of a dump's header that describe where it was written.
+// The lines of a dump's header that describe where it was written. The system is named from the
+// platform's version information.
 std::string DispatchLogCompiler();
 std::string DispatchLogOperatingSystem();
+std::string DispatchLogOperatingSystem(const OSVERSIONINFO& Info);

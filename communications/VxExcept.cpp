@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -82,7 +83,10 @@ std::string CleanSystemMessage(std::string text) {
 }
 
 std::string VexoLoadStr(int code) {
-    std::string text = MessageNumberToString(code);
+    // The table knows 16-bit codes only: a wider value wrapped would name an unrelated code's text.
+    std::string text;
+    if (code >= std::numeric_limits<std::int16_t>::min() && code <= std::numeric_limits<std::int16_t>::max())
+        text = MessageNumberToString(static_cast<std::int16_t>(code));
     if (text.empty()) {
         text = CleanSystemMessage(SystemMessage(EVEXException::MapCodeToStringID(code)));
     }

@@ -218,8 +218,16 @@ void PublishVxMisc() {
 
 // --- Processes ----------------------------------------------------------------------------------
 
+namespace {
+constexpr std::size_t MaxCommandLine = 255;
+} // namespace
+
 std::int32_t ApWinExecAndWait32(const std::string& program, const std::string& parameters,
                                 int /*showCommand*/) {
+    // The joined command line holds at most 255 characters. A longer one is not cut to fit, which
+    // would run a command nobody asked for: it is not started.
+    const std::size_t length = program.size() + (parameters.empty() ? 0 : 1 + parameters.size());
+    if (length > MaxCommandLine) return -1;
     std::string file = program;
     // Callers quote a program whose path has blanks, as its command line needed.
     if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
@@ -303,10 +311,11 @@ char* JustFilenameZ(char* dest, const char* path) {
     return Store(dest, delim == std::string_view::npos ? p : p.substr(delim + 1));
 }
 
-char* JustExtensionZ(char* dest, const char* path) {
+const char* JustExtensionZ(char* dest, const char* path) {
     const std::string_view p(path);
     const std::size_t dot = ExtensionDot(p);
-    return Store(dest, dot == std::string_view::npos ? std::string_view() : p.substr(dot + 1), 3);
+    if (dot == std::string_view::npos) return "";
+    return Store(dest, p.substr(dot + 1), 3);
 }
 
 char* StrStCopy(char* dest, const char* src, std::uint32_t pos, std::uint32_t count) {

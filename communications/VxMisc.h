@@ -94,7 +94,8 @@ public:
 
 // Runs program with parameters (split as a Windows command line is: blanks separate, double quotes
 // group, backslashes escape a quote), waits for it and returns its exit code; -1 when it cannot be
-// started. No shell is involved. showCommand is accepted for its callers and has no effect here.
+// started, and for a command line (program, a blank and the parameters) of more than 255
+// characters. No shell is involved. showCommand is accepted for its callers and has no effect here.
 std::int32_t ApWinExecAndWait32(const std::string& program, const std::string& parameters, int showCommand);
 
 // --- Zero-terminated strings and paths ----------------------------------------------------------
@@ -111,8 +112,9 @@ char* Long2StrZ(char* dest, std::int32_t n);
 bool Str2LongZ(const char* text, std::int32_t& n);
 char* JustPathnameZ(char* dest, const char* path);
 char* JustFilenameZ(char* dest, const char* path);
-// dest holds at least 4 bytes.
-char* JustExtensionZ(char* dest, const char* path);
+// The extension without its dot, at most 3 characters, in dest (which holds at least 4 bytes). For a
+// name without extension the result is an empty text of its own and dest is not written.
+const char* JustExtensionZ(char* dest, const char* path);
 // dest holds at least count + 1 bytes.
 char* StrStCopy(char* dest, const char* src, std::uint32_t pos, std::uint32_t count);
 char* AddBackSlashZ(char* dest, const char* path);

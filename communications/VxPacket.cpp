@@ -777,13 +777,11 @@ void TVexDataPacket::SetEndString(const std::string& Value) {
     if (wasEnabled) Enable();
 }
 
+// Binding neither arms nor disarms: an armed packet stays armed and matches on its new port, one
+// that is not armed stays so until it is armed (Enabled set, or its port opening).
 void TVexDataPacket::SetComPort(TVexCustomComPort* Value) {
     if (Value == FComPort) return;
-    if (FManager != nullptr) {
-        // The old collector must not keep a capture for a packet it no longer offers bytes to.
-        Disable();
-        if (FManager != nullptr) FManager->Remove(this);
-    }
+    if (FManager != nullptr) LeaveCollector();
     if (FComPort != nullptr) FComPort->RemoveFreeNotification(this);
     FComPort = Value;
     if (Value == nullptr) return;
@@ -793,8 +791,29 @@ void TVexDataPacket::SetComPort(TVexCustomComPort* Value) {
     if (manager == nullptr) manager = new TVexDataPacketManager(Value);
     manager->Insert(this);
     Value->FreeNotification(this);
-    // An enabled packet matches on its new port, as it did on the old one.
-    if (FEnabled) Enable();
+}
+
+// What the packet has matched lies in the old collector's bytes, and goes no further: it starts
+// again on the new port as armed. The old collector keeps no capture for a packet it no longer
+// offers bytes to, and offers the bytes it withheld to its other packets.
+void TVexDataPacket::LeaveCollector() {
+    TVexDataPacketManager* const old = FManager;
+    const bool heldCapture = old->FCapture == this;
+    if (FMode == dpCollecting) {
+        if (FStartCond == scString && FStartArmed) {
+            FMode = dpWaitStart;
+        } else {
+            // Any data: it takes the new collector's capture with the first byte offered there.
+            FMode = dpIdle;
+            FStartPending = true;
+        }
+    }
+    ForgetMatch();
+    // Stream offsets of the old collector mean nothing in the new one.
+    FSearchedFrom = 0;
+    FSearchedTo = 0;
+    old->Remove(this);
+    if (heldCapture) old->NotifyData(0);
 }
 
 void TVexDataPacket::Loaded() {
@@ -881,6 +900,10 @@ void TVexDataPacket::Enable() {
 
 void TVexDataPacket::ResetMatch() {
     FEffectiveSize = FPacketSize;
+    ForgetMatch();
+}
+
+void TVexDataPacket::ForgetMatch() {
     FStartIndex = -1;
     FScanPos = -1;
     FHitPos = -1;

@@ -297,6 +297,9 @@ private:
     // Enable for a packet that was armed before; a failure disarms it and is reported later.
     void Rearm();
     void CancelMatch();
+    void LeaveCollector();
+    // Drops the match in progress (positions and partial matches), keeping the mode.
+    void ForgetMatch();
     void SetMode(TPacketMode Value);
     // False when the packet was freed by one of its events meanwhile.
     void ResetMatch();

@@ -61,8 +61,8 @@ TVexCustomStatusLight::~TVexCustomStatusLight() = default;
 
 void TVexCustomStatusLight::SetGlyph(TBitmap* Value) {
     FGlyph->Assign(Value);
-    // An empty bitmap counts as none, as it does after loading.
-    FHasGlyph = Value != nullptr && !FGlyph->Empty();
+    // Any bitmap sizes the light, an empty one too.
+    FHasGlyph = Value != nullptr;
     if (FHasGlyph)
         SetBounds(Left(), Top(), FGlyph->Width() / 2, FGlyph->Height());
     else
@@ -219,7 +219,8 @@ void TVexCustomSLController::DeregisterFromPort() {
 
 void TVexCustomSLController::SetComPort(TVexCustomComPort* Value) {
     if (Value == FComPort) return;
-    const bool resume = FMonitoring || FMonitoringPending;
+    // A wait for the old port to open stays set, and goes on with the new port.
+    const bool resume = FMonitoring;
     DeregisterFromPort();
     // The switch completes even when the old port refuses to let go of a trigger.
     std::exception_ptr error;
@@ -235,11 +236,9 @@ void TVexCustomSLController::SetComPort(TVexCustomComPort* Value) {
     if (Value != nullptr) {
         Value->FreeNotification(this);
         RegisterWithPort();
-        if (resume) SetMonitoring(true);
-    } else {
-        // Monitoring waits for a port rather than failing for the lack of one.
-        FMonitoringPending = resume;
     }
+    // Monitoring goes on with the new port; without one this raises the port-not-assigned error.
+    if (resume) SetMonitoring(true);
     if (error) std::rethrow_exception(error);
 }
 
@@ -247,11 +246,7 @@ void TVexCustomSLController::SetMonitoring(bool Value) {
     const TComponentState state = ComponentState();
     if (state.Contains(TComponentStateItem::csDesigning) || state.Contains(TComponentStateItem::csLoading))
         return;
-    if (Value == FMonitoring) {
-        // Off also means: not when the port opens.
-        if (!Value) FMonitoringPending = false;
-        return;
-    }
+    if (Value == FMonitoring) return;
     if (FComPort == nullptr) throw EPortNotAssigned(ecPortNotAssigned);
     if (!PortUsable() || FComPort->PortState() != psOpen) {
         FMonitoringPending = Value;

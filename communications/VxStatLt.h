@@ -26,7 +26,8 @@ public:
     // Lit image in the left half, unlit image in the right half; the glyph's top-left pixel colour
     // shows the parent's background. A glyph sizes the light to one half.
     TBitmap* Glyph() const { return FGlyph.get(); }
-    // Copies the bitmap; nullptr (or an empty bitmap) goes back to the plain 13 x 13 light.
+    // Copies the bitmap. Any bitmap sizes the light, an empty one to 0 x 0; nullptr goes back to
+    // the plain 13 x 13 light.
     void SetGlyph(TBitmap* Value);
     bool Lit() const { return FLit; }
     void SetLit(bool Value);
@@ -104,12 +105,14 @@ public:
     TVexCustomSLController& operator=(const TVexCustomSLController&) = delete;
 
     TVexCustomComPort* ComPort() const { return FComPort; }
-    // Monitoring moves to the new port: at once when it is open, else when it opens. Without a
-    // port, monitoring waits for one.
+    // Monitoring moves to the new port: at once when it is open, else when it opens; a wait for the
+    // old port to open goes on with the new one. Taking the port away while monitoring raises
+    // EPortNotAssigned, as turning monitoring on without a port does (the port is gone all the same).
     void SetComPort(TVexCustomComPort* Value);
 
     // Raises EPortNotAssigned without a port. On a closed port monitoring waits for the port to
-    // open; turning it off also drops such a wait.
+    // open. A value equal to Monitoring changes nothing: turning off what is only waiting leaves
+    // the wait.
     bool Monitoring() const { return FMonitoring; }
     void SetMonitoring(bool Value);
 

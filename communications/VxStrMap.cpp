@@ -1,7 +1,6 @@
 #include "communications/VxStrMap.h"
 
 #include <cstdint>
-#include <limits>
 
 constexpr VxMessageNumberLookupRecord VxMessageNumberLookup[VxMessageNumberLookupCount] = {
 #define VX_CODE(code, name, text) {code, text},
@@ -47,11 +46,7 @@ static_assert(StrictlyAscending());
 
 } // namespace
 
-std::string MessageNumberToString(int code) {
-    // Wrapping a wider value to 16 bits would name some unrelated code's text.
-    if (code < std::numeric_limits<std::int16_t>::min() || code > std::numeric_limits<std::int16_t>::max()) {
-        return {};
-    }
+std::string MessageNumberToString(std::int16_t code) {
     const int wanted = Magnitude(code);
     int lower = 0;
     int upper = VxMessageNumberLookupCount - 1;

@@ -1,6 +1,7 @@
 // The message-number table: every code's English text, sorted by the absolute value of the code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,5 @@ inline constexpr int VxMessageNumberLookupCount = 892;
 
 extern const VxMessageNumberLookupRecord VxMessageNumberLookup[VxMessageNumberLookupCount];
 
-// The text whose code has the magnitude of code's, or empty. Codes are 16-bit values: anything
-// outside -32768..32767 has no text.
-std::string MessageNumberToString(int code);
+// The text whose code has the magnitude of code's, or empty. Codes are 16-bit values.
+std::string MessageNumberToString(std::int16_t code);

@@ -57,11 +57,6 @@ EVexSocketException SocksException(int ErrCode) {
     return e;
 }
 
-bool ClosesConnection(int ErrCode) {
-    return ErrCode == WSAENETRESET || ErrCode == WSAECONNABORTED || ErrCode == WSAECONNRESET ||
-           ErrCode == WSAECONNREFUSED;
-}
-
 void AppendPort(std::string& S, WORD Port) {
     S += static_cast<char>(Port >> 8);
     S += static_cast<char>(Port & 0xFF);
@@ -280,8 +275,12 @@ int TVexCustomWinsockPort::OpenSocksConnection(TVexWinsockDispatcher* Disp) {
     Disp->InitSocketData(FWsLocalAddressIndex, address, false, true, VexSocket->htons(proxy.Port()));
     const int code = Disp->InitSocket(InSize(), OutSize());
     if (code == ecOutOfMemory) return code;
-    // As without a proxy: a socket that cannot be set up is raised with its own error.
-    if (code < 0) throw EVexSocketException(-code);
+    // A connection to the proxy that cannot be set up: OnWsError hears of it as a proxy that
+    // cannot be reached (9007); without it the socket's own error is raised.
+    if (code < 0) {
+        if (OnWsError) return OpenFailure(ecWsCannotResolve);
+        throw EVexSocketException(-code);
+    }
     FSocksPending = true;
     return ecOK;
 }
@@ -317,8 +316,8 @@ void TVexCustomWinsockPort::PortClose() {
 
 // --- Connection events --------------------------------------------------------------------------
 
-void TVexCustomWinsockPort::PostClose() {
-    if (FSockWindow != 0) PostMessage(FSockWindow, SocketCloseMsg, FOpenSerial, 0);
+void TVexCustomWinsockPort::PostClose(bool DeliverFirst) {
+    if (FSockWindow != 0) PostMessage(FSockWindow, SocketCloseMsg, FOpenSerial, DeliverFirst ? 1 : 0);
 }
 
 LRESULT TVexCustomWinsockPort::SockWndProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -326,7 +325,14 @@ LRESULT TVexCustomWinsockPort::SockWndProc(HWND Wnd, UINT Msg, WPARAM wParam, LP
     const auto alive = FAlive;
     try {
         if (Msg == SocketCloseMsg) {
-            if (wParam == FOpenSerial) SetOpen(false);
+            if (wParam != FOpenSerial) return 0;
+            if (lParam != 0 && PortState() == psOpen) {
+                if (TVexWinsockDispatcher* disp = SocketDispatcher())
+                    VexSocket->DrainConnection(disp->ComHandle());
+                // A handler may have closed or freed the port meanwhile.
+                if (!*alive || wParam != FOpenSerial) return 0;
+            }
+            SetOpen(false);
             return 0;
         }
         switch (wParam) {
@@ -382,7 +388,7 @@ void TVexCustomWinsockPort::DoError(int ErrCode) {
         // The proxy connection failed: the negotiation ends with this error, and closes the port.
         SocksDone(ErrCode);
         FSocksErrorReported = static_cast<bool>(OnWsError);
-    } else if (ClosesConnection(ErrCode)) {
+    } else if (WsErrorEndsConnection(ErrCode)) {
         if (FWsMode == wsServer)
             DoDisconnect();
         else if (FNegotiating)
@@ -600,8 +606,9 @@ bool TVexCustomWinsockPort::ContinueSocksNegotiation() {
     if (FSocksError == 0) {
         if (FWsTelnet && stillOpen())
             if (TVexWinsockDispatcher* socketDisp = SocketDispatcher()) socketDisp->SetTelnet(true);
-        // Through, and the other end has gone already.
-        if (FSocksPeerClosed) PostClose();
+        // Through, and the other end has gone already: what came with the proxy's reply or after
+        // it reaches the triggers first, as a connection's last bytes do without a proxy.
+        if (FSocksPeerClosed) PostClose(true);
         return true;
     }
     FConnectHeld = false;

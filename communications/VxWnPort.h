@@ -125,7 +125,8 @@ private:
     enum TSocksStep { ssNone, ssSocks4Reply, ssMethodReply, ssAuthReply, ssConnectReply, ssBoundAddress };
 
     LRESULT SockWndProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-    void PostClose();
+    // DeliverFirst: what the port has received reaches the triggers before it closes.
+    void PostClose(bool DeliverFirst = false);
     bool Winsock() const;
     // The dispatcher of the open (or opening) port, when it is a socket dispatcher.
     TVexWinsockDispatcher* SocketDispatcher();

@@ -448,6 +448,11 @@ void TWsConnection::Log(TDispatchSubType Subtype, DWORD Value, const std::string
                                   Data.empty() ? nullptr : Data.data(), Value);
 }
 
+bool WsErrorEndsConnection(int ErrCode) {
+    return ErrCode == WSAENETRESET || ErrCode == WSAECONNABORTED || ErrCode == WSAECONNRESET ||
+           ErrCode == WSAECONNREFUSED;
+}
+
 // --- TVexDeviceSocket ---------------------------------------------------------------------------
 
 TVexDeviceSocket::TVexDeviceSocket(TComponent* AOwner) : TVexSocket(AOwner), TerminalType("vt100") {}
@@ -632,7 +637,14 @@ void TVexDeviceSocket::DoAccept(TSocket Socket) {
 }
 
 void TVexDeviceSocket::DoError(TSocket Socket, int ErrCode) {
-    if (const TWsConnection* conn = FindConnection(Socket)) DoWsMessage(conn->FOwnSocket, ErrCode, 0);
+    if (const TWsConnection* conn = FindConnection(Socket)) {
+        const TSocket own = conn->FOwnSocket;
+        DoWsMessage(own, ErrCode, 0);
+        // A server's peer that a reset or an abort has ended (reported by a read or a send before
+        // its close event) is let go now: the port hears of its end once, through this error, and
+        // the next peer can be taken.
+        if (Socket != own && WsErrorEndsConnection(ErrCode)) ReleasePeer(Socket);
+    }
     if (OnError) OnError(this, Socket, ErrCode);
 }
 

@@ -190,6 +190,10 @@ public:
     // A close that comes with an error goes to DoError, and its connection is let go as well.
     void CMVEXSocketMessage(WPARAM wParam, LPARAM lParam) override;
 
+    // Runs dispatch steps for the connection whose own socket is OwnSocket while they take received
+    // bytes out of it: what the dispatcher holds and what the connection holds reach the triggers.
+    void DrainConnection(TSocket OwnSocket);
+
 protected:
     void DoAccept(TSocket Socket) override;
     void DoConnect(TSocket Socket) override;
@@ -199,8 +203,6 @@ protected:
     void DoWrite(TSocket Socket) override;
 
 private:
-    // Runs dispatch steps while they take received bytes out of the connection.
-    void DrainConnection(TSocket OwnSocket);
     // The connection no longer has Socket as its peer: closed (a server's peer), forgotten, DCD off.
     void ReleasePeer(TSocket Socket);
 
@@ -211,6 +213,10 @@ private:
 
 // Created during static start-up (on the main thread) and freed at exit.
 extern TVexDeviceSocket* VexSocket;
+
+// Network reset, connection aborted, connection reset and connection refused: errors after which
+// the connection is over.
+bool WsErrorEndsConnection(int ErrCode);
 
 // The device layer of a TCP port: one connection, no threads of its own.
 class TVexWinsockDispatcher : public TVexBaseDispatcher {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 #include "tools/testing/SourceTree.h"
+
+#include <sys/utsname.h>
 
 namespace {
 
@@ -50,6 +53,16 @@ TDump Split(const std::string& text) {
     }
     d.Rows = text.substr(std::min(at, text.size()));
     return d;
+}
+
+// The system as the platform reports it: the NT family with the kernel's major and minor numbers,
+// and no service text.
+std::string KernelAsNT() {
+    utsname u{};
+    if (::uname(&u) != 0) return "uname failed";
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(u.release, "%u.%u", &major, &minor) != 2) return "unreadable release";
+    return "WinNT " + std::to_string(major) + "." + std::to_string(minor) + " ";
 }
 
 class DispatchLogTest : public ::testing::Test {
@@ -117,7 +130,7 @@ TEST_F(DispatchLogTest, RowsShowEachEventWithItsTimeAndData) {
     ASSERT_EQ(dump.Header.size(), 5u);
     EXPECT_EQ(dump.Header[0], "VEXO v4.06");
     EXPECT_EQ(dump.Header[1].rfind("Compiler : ", 0), 0u);
-    EXPECT_EQ(dump.Header[2].rfind("Operating System : ", 0), 0u);
+    EXPECT_EQ(dump.Header[2], "Operating System : " + KernelAsNT());
     EXPECT_EQ(dump.Header[3], "Device: COM1");
     EXPECT_TRUE(std::regex_match(dump.Header[4], std::regex(R"(Date/time: \d\d/\d\d/\d\d, \d\d:\d\d:\d\d)")))
         << dump.Header[4];
@@ -200,3 +213,38 @@ TEST_F(DispatchLogTest, EmptyLogWritesNoFileAndAFailedOpenKeepsTheLog) {
 }
 
 } // namespace
+
+TEST(DispatchLogOperatingSystem, NamesTheSystemFromItsVersionInformation) {
+    struct TCase {
+        DWORD Platform, Major, Minor, Build;
+        const char* Service;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {VER_PLATFORM_WIN32s, 3, 11, 0, "x", "Win32s on Windows 3.11 x"},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 0, 0, " B", "Win32 on Windows 95 OSR 2 4.0 "},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 0, 0, " C", "Win32 on Windows 95 OSR 1 4.0 "},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 0, 0, "", "Win32 on Windows 95 OSR 1 4.0 "},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 0, " A ", "Win32 on Windows 98 OSR 2 4.10 "},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 0, "", "Win32 on Windows 98 OSR 1 4.10 "},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 90, 0x045A0BB8, "", "Win32 on Windows ME 4.90 "},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 90, 3001, "", "4.90 "},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 20, 0, "", "Win32 on Windows 9x4.20 "},
+        {VER_PLATFORM_WIN32_NT, 3, 51, 0, "Service Pack 5", "Windows NT 3.5 3.51 Service Pack 5"},
+        {VER_PLATFORM_WIN32_NT, 4, 0, 0, "Service Pack 6", "Windows NT 4 4.0 Service Pack 6"},
+        {VER_PLATFORM_WIN32_NT, 5, 0, 0, "", "Windows 2000 5.0 "},
+        {VER_PLATFORM_WIN32_NT, 5, 1, 0, "Service Pack 2", "Windows XP 5.1 Service Pack 2"},
+        {VER_PLATFORM_WIN32_NT, 5, 2, 0, "", "5.2 "},
+        {VER_PLATFORM_WIN32_NT, 6, 8, 12, "", "WinNT 6.8 "},
+        {7, 1, 2, 0, "x", "Unknown1.2 "},
+    };
+    for (const TCase& c : cases) {
+        OSVERSIONINFO info;
+        info.dwPlatformId = c.Platform;
+        info.dwMajorVersion = c.Major;
+        info.dwMinorVersion = c.Minor;
+        info.dwBuildNumber = c.Build;
+        std::snprintf(info.szCSDVersion, sizeof info.szCSDVersion, "%s", c.Service);
+        EXPECT_EQ(DispatchLogOperatingSystem(info), c.Text) << c.Text;
+    }
+}

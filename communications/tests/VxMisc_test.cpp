@@ -12,10 +12,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -406,11 +410,25 @@ TEST(VxMiscExec, QuotedArgumentWithBlanksArrivesWhole) {
     EXPECT_EQ(ApWinExecAndWait32("/bin/sh", R"(-c "[ \"$1\" = '$HOME;*' ]" x $HOME;*)", 1), 0);
 }
 
-TEST(VxMiscExec, CommandLineLongerThan255Characters) {
-    std::string params = R"(-c "exit $#" x)";
-    for (int i = 0; i < 200; ++i) params += " abcd";
-    ASSERT_GT(params.size(), 255u);
-    EXPECT_EQ(ApWinExecAndWait32("/bin/sh", params, 1), 200);
+// Program, a blank and the parameters make a command line of at most 255 characters. A longer one
+// is not started: cut to fit, it would run a command nobody asked for (here, without its last
+// argument, one that still touches the file).
+TEST(VxMiscExec, CommandLineOfAtMost255Characters) {
+    const std::string marker = ::testing::TempDir() + "vx_exec_marker_" + std::to_string(::getpid());
+    std::remove(marker.c_str());
+    const std::string program = "/bin/sh";
+    const std::string head = R"(-c "[ $# -lt 3 ] && touch )" + marker + R"(; exit $#" x)";
+    std::string params = head;
+    while (program.size() + 1 + params.size() + 5 <= 255) params += " abcd";
+    const std::size_t args = (params.size() - head.size()) / 5;
+    params.append(255 - program.size() - 1 - params.size(), 'p'); // the last argument fills the line
+    ASSERT_EQ(program.size() + 1 + params.size(), 255u);
+    EXPECT_EQ(ApWinExecAndWait32(program, params, 1), static_cast<std::int32_t>(args));
+
+    EXPECT_EQ(ApWinExecAndWait32(program, params + "q", 1), -1);
+    EXPECT_EQ(ApWinExecAndWait32(program, head + " " + std::string(300, 'a'), 1), -1);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_EQ(ApWinExecAndWait32(std::string(256, 'x'), "", 1), -1);
 }
 
 // --- Zero-terminated strings and paths ------------------------------------------------------------
@@ -438,11 +456,6 @@ TEST(VxMiscPaths, ZeroTerminatedPathRoutines) {
         {JustFilenameZ, "JustFilenameZ", "FILE", "FILE"},
         {JustFilenameZ, "JustFilenameZ", R"(C:\DIR\)", ""},
         {JustFilenameZ, "JustFilenameZ", "/tmp/a.b", "a.b"},
-        {JustExtensionZ, "JustExtensionZ", R"(C:\DIR\FILE.TXT)", "TXT"},
-        {JustExtensionZ, "JustExtensionZ", "FILE.HTML", "HTM"},
-        {JustExtensionZ, "JustExtensionZ", "A.B.C", "C"},
-        {JustExtensionZ, "JustExtensionZ", R"(C:\DIR.X\FILE)", ""},
-        {JustExtensionZ, "JustExtensionZ", "FILE.", ""},
         {AddBackSlashZ, "AddBackSlashZ", R"(C:\DIR)", R"(C:\DIR\)"},
         {AddBackSlashZ, "AddBackSlashZ", R"(C:\DIR\)", R"(C:\DIR\)"},
         {AddBackSlashZ, "AddBackSlashZ", "C:", "C:"},
@@ -456,9 +469,25 @@ TEST(VxMiscPaths, ZeroTerminatedPathRoutines) {
     }
 }
 
-TEST(VxMiscPaths, JustExtensionWritesAnEmptyTextWhenThereIsNone) {
-    char dest[4] = "old";
-    EXPECT_STREQ(JustExtensionZ(dest, "NOEXT"), "");
+TEST(VxMiscPaths, JustExtensionGivesAtMostThreeCharactersAfterTheDot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(C:\DIR\FILE.TXT)", "TXT"}, {"FILE.HTML", "HTM"}, {"A.B.C", "C"}, {"FILE.", ""}};
+    for (const auto& [in, out] : cases) {
+        char dest[fnBuffSize];
+        std::memset(dest, 'Z', sizeof dest);
+        const char* got = JustExtensionZ(dest, in);
+        EXPECT_EQ(got, dest) << in;
+        EXPECT_STREQ(dest, out) << in;
+    }
+}
+
+// Without an extension the result is an empty text, and dest keeps what it held.
+TEST(VxMiscPaths, JustExtensionLeavesDestUnwrittenWhenThereIsNone) {
+    for (const char* in : {"NOEXT", R"(C:\DIR.X\FILE)", "/tmp/a.d/b", ""}) {
+        char dest[4] = "old";
+        EXPECT_STREQ(JustExtensionZ(dest, in), "") << in;
+        EXPECT_STREQ(dest, "old") << in;
+    }
 }
 
 TEST(VxMiscPaths, ExtensionsAreForcedOrDefaulted) {

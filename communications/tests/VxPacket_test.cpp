@@ -565,11 +565,88 @@ TEST_F(PacketTest, PortDestroyedUnderItsPackets) {
     EXPECT_EQ(p->Manager(), nullptr);
     Pump();
     EXPECT_EQ(PacketManagerList->Count(), before);
-    // A new port, possibly at the same address, gets a fresh collector.
-    OpenPort();
+    // A new port, possibly at the same address, gets a fresh collector; the packet, disarmed when
+    // its port went, is armed when the new one opens.
+    Port = std::make_unique<TMemoryPort>();
     p->SetComPort(Port.get());
+    OpenPort();
     Feed("<POPUPMSG>new</POPUPMSG>");
     EXPECT_EQ(Rec.Got, std::vector<std::string>{"PopUpPckt:new"});
+}
+
+// Binding arms nothing: a packet enabled while it had no port waits on its new, open port until it
+// is armed.
+TEST_F(PacketTest, BindingDoesNotArm) {
+    OpenPort();
+    TPacketSetup setup = StartOnly("OK");
+    setup.Enabled = false;
+    TVexDataPacket* p = Make(setup);
+    p->SetComPort(nullptr);
+    p->SetEnabled(true);
+    EXPECT_EQ(p->Mode(), dpIdle);
+    p->SetComPort(Port.get());
+    EXPECT_TRUE(p->Enabled());
+    EXPECT_EQ(p->Mode(), dpIdle);
+    Feed("OK");
+    EXPECT_TRUE(Rec.Got.empty());
+
+    p->SetEnabled(false);
+    p->SetEnabled(true);
+    EXPECT_EQ(p->Mode(), dpWaitStart);
+    Feed("OK");
+    EXPECT_EQ(Rec.Got, std::vector<std::string>{"P:OK"});
+}
+
+// Binding disarms nothing and re-arms nothing: an armed packet moved to another port goes on
+// matching there with what it was armed with (a start string changed since takes effect at the
+// next arming), and its old port's collector keeps no capture for it.
+TEST_F(PacketTest, BindingDoesNotDisarm) {
+    OpenPort();
+    auto second = std::make_unique<TMemoryPort>();
+    second->SetOpen(true);
+    ASSERT_EQ(second->PortState(), psOpen);
+    const auto feedSecond = [&](const std::string& Bytes) {
+        second->Device()->Receive(Bytes);
+        second->ProcessCommunications();
+    };
+
+    TVexDataPacket* p = Make(StartOnly("AB"));
+    p->SetStartString("XY");
+    p->SetComPort(second.get());
+    EXPECT_EQ(p->Mode(), dpWaitStart);
+    feedSecond("XYAB");
+    EXPECT_EQ(Rec.Got, std::vector<std::string>{"P:AB"});
+    Rec.Got.clear();
+
+    // Collecting on the first port (holding its capture) when it leaves: the other packet of that
+    // port gets the bytes the capture withheld, and the packet starts again on the second port.
+    TPacketSetup tagged = Between("<", ">");
+    tagged.Name = "T";
+    TVexDataPacket* t = Make(tagged);
+    TVexDataPacket* b = Make(StartOnly("b"));
+    Feed("<ab");
+    ASSERT_EQ(t->Mode(), dpCollecting);
+    EXPECT_TRUE(Rec.Got.empty());
+    t->SetComPort(second.get());
+    EXPECT_EQ(Manager()->Capture(), nullptr);
+    EXPECT_EQ(t->Mode(), dpWaitStart);
+    EXPECT_EQ(Rec.Got, std::vector<std::string>{"P:b"});
+    feedSecond("c><d>");
+    Feed("b");
+    EXPECT_EQ(Rec.Got, (std::vector<std::string>{"P:b", "T:<d>", "P:b"}));
+    EXPECT_EQ(b->Manager(), Manager());
+
+    // The same for a packet that collects any data: it takes the new port's capture with its
+    // first byte there.
+    auto* any = Make(AnyData({ecString}, "#"));
+    any->SetName("Any");
+    ASSERT_EQ(any->Mode(), dpCollecting);
+    Feed("x");
+    any->SetComPort(second.get());
+    EXPECT_EQ(Manager()->Capture(), nullptr);
+    feedSecond("yz#");
+    EXPECT_EQ(Rec.Got.back(), "Any:yz#");
+    EXPECT_TRUE(Errors.Messages.empty());
 }
 
 TEST_F(PacketTest, PacketsOwnedWithThePortGoTogether) {

@@ -86,12 +86,17 @@ TEST(TVexStatusLight, SizeFollowsTheGlyph) {
     EXPECT_EQ(light.Width(), 40);
     EXPECT_EQ(light.Height(), 30);
 
-    // An empty bitmap is no glyph, as after loading: the light keeps a size of its own.
+    // An empty bitmap is a glyph all the same: it sizes the light, to nothing, and bounds follow it.
     TBitmap empty;
     light.SetGlyph(&empty);
-    EXPECT_EQ(light.Width(), 13);
+    EXPECT_EQ(light.Width(), 0);
+    EXPECT_EQ(light.Height(), 0);
     light.SetBounds(0, 0, 20, 20);
-    EXPECT_EQ(light.Width(), 20);
+    EXPECT_EQ(light.Width(), 0);
+    EXPECT_EQ(light.Height(), 0);
+    light.SetGlyph(nullptr);
+    EXPECT_EQ(light.Width(), 13);
+    EXPECT_EQ(light.Height(), 13);
 }
 
 class TCountingLight : public TVexStatusLight {
@@ -626,21 +631,37 @@ TEST_F(SLController, MonitoringFollowsThePortsOpenings) {
     EXPECT_EQ(Lit(), "CTS RXD");
     EXPECT_EQ(App.Received, "x");
 
-    // Turned off while waiting for the port, it stays off when the port opens.
+    // Off while only waiting for the port equals Monitoring: nothing changes, and monitoring starts
+    // when the port opens.
     Port->SetOpen(false);
     Ctl->SetMonitoring(false);
+    EXPECT_FALSE(Ctl->Monitoring());
+    Open();
+    EXPECT_TRUE(Ctl->Monitoring());
+    EXPECT_FALSE(App.OwnsEvents(*Port));
+    EXPECT_FALSE(Triggers().StatusTriggers.empty());
+    // Turned off while monitoring, it stays off through a close and an opening.
+    Ctl->SetMonitoring(false);
+    Port->SetOpen(false);
     Open();
     EXPECT_FALSE(Ctl->Monitoring());
     EXPECT_TRUE(App.OwnsEvents(*Port));
     EXPECT_TRUE(Triggers().StatusTriggers.empty());
 }
 
-// Detaching the port does not fail: monitoring waits and goes on with the next port.
-TEST_F(SLController, MonitoringWaitsWithoutAPort) {
+// Taking the port away while monitoring stops monitoring and raises the port-not-assigned error, as
+// turning monitoring on without a port does; monitoring then waits for nothing.
+TEST_F(SLController, DetachingThePortWhileMonitoringRaises) {
     Use({CTS, RXD});
     Open();
     Ctl->SetMonitoring(true);
-    EXPECT_NO_THROW(Ctl->SetComPort(nullptr));
+    try {
+        Ctl->SetComPort(nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const EPortNotAssigned& e) {
+        EXPECT_EQ(e.ErrorCode(), -1005);
+        EXPECT_EQ(e.Message, "ComPort component not assigned");
+    }
     EXPECT_FALSE(Ctl->Monitoring());
     EXPECT_EQ(Ctl->ComPort(), nullptr);
     EXPECT_TRUE(App.OwnsEvents(*Port));
@@ -652,6 +673,11 @@ TEST_F(SLController, MonitoringWaitsWithoutAPort) {
     second->SetComNumber(2);
     second->SetOpen(true);
     Ctl->SetComPort(second);
+    EXPECT_FALSE(Ctl->Monitoring());
+    // Not monitoring, nothing to take away: no error.
+    EXPECT_NO_THROW(Ctl->SetComPort(nullptr));
+    Ctl->SetComPort(second);
+    Ctl->SetMonitoring(true);
     EXPECT_TRUE(Ctl->Monitoring());
     second->Mem->Receive("y");
     second->ProcessCommunications();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 TEST(VxStrMap, TableIsStrictlyAscendingByMagnitude) {
     ASSERT_EQ(std::size(VxMessageNumberLookup), 892u);
@@ -62,9 +64,17 @@ TEST(VxStrMap, TextsAreExact) {
 }
 
 TEST(VxStrMap, CodesWithoutTextGiveEmpty) {
-    // Gaps inside families, beyond both ends, the 16-bit limits, and wider values that would wrap
-    // onto listed codes (65538 onto 2, -65536 onto 0).
-    for (int code : {1, -1, -7, -163, 4729, -4018, 15743, 32767, -32768, 65538, -65536, 1 << 30}) {
-        EXPECT_EQ(MessageNumberToString(code), "") << code;
+    // Gaps inside families, beyond both ends and the 16-bit limits.
+    for (int code : {1, -1, -7, -163, 4729, -4018, 15743, 32767, -32768}) {
+        EXPECT_EQ(MessageNumberToString(static_cast<std::int16_t>(code)), "") << code;
     }
+}
+
+// The code is a 16-bit value: a wider one passed in arrives as its low 16 bits.
+TEST(VxStrMap, CodesAreSixteenBitValues) {
+    static_assert(std::is_same_v<decltype(&MessageNumberToString), std::string (*)(std::int16_t)>);
+    const std::int32_t wide[] = {0x10000 + 2, 0x10000 - 2, -0x10000 + 9001};
+    EXPECT_EQ(MessageNumberToString(wide[0]), "File not found");
+    EXPECT_EQ(MessageNumberToString(wide[1]), "File not found");
+    EXPECT_EQ(MessageNumberToString(wide[2]), "Vexo Error");
 }

@@ -4,6 +4,7 @@
 
 #include "communications/VxErrors.h"
 #include "communications/VxExcept.h"
+#include "communications/VxPacket.h"
 #include "communications/VxWnsock.h"
 #include "communications/tests/support/SocketPeer.h"
 #include "platform/ui/Forms.h"
@@ -308,6 +309,16 @@ protected:
         return p;
     }
 
+    // A server port opened on Port, its events in Log and its data in In.
+    TVexWinsockPort& Listening(unsigned short Port, TEventLog& Log, TReceived& In) {
+        TVexWinsockPort& p = MakePort("", std::to_string(Port));
+        p.SetWsMode(wsServer);
+        Log.Watch(p);
+        In.Watch(p);
+        p.SetOpen(true);
+        return p;
+    }
+
     std::vector<std::unique_ptr<TVexWinsockPort>> Ports;
     TExceptions Errors;
 };
@@ -587,12 +598,8 @@ TEST_F(WinsockPortTest, TwoPortsEachGetOnlyTheirOwnData) {
 TEST_F(WinsockPortTest, ServerAcceptsRefusesAndGoesOnListening) {
     const unsigned short port = TSocketPeer::UnusedPort();
     TEventLog log;
-    TVexWinsockPort& p = MakePort("", std::to_string(port));
-    p.SetWsMode(wsServer);
-    log.Watch(p);
     TReceived in;
-    in.Watch(p);
-    p.SetOpen(true);
+    TVexWinsockPort& p = Listening(port, log, in);
     ASSERT_EQ(p.PortState(), psOpen);
     EXPECT_EQ(Disp(p)->DeviceName, "Winsock server on port " + std::to_string(port));
 
@@ -625,6 +632,51 @@ TEST_F(WinsockPortTest, ServerAcceptsRefusesAndGoesOnListening) {
     Close(p);
     EXPECT_EQ(log.Seen, (std::vector<std::string>{"open", "refuse", "accept", "disconnect", "accept", "close",
                                                   "disconnect"}));
+}
+
+// A peer that resets the connection (SO_LINGER 0) ends it once: one OnWsDisconnect, however the
+// reset reaches the socket layer (as an error of the close, of a read, or both).
+TEST_F(WinsockPortTest, ServerPeerResetDisconnectsOnce) {
+    const unsigned short port = TSocketPeer::UnusedPort();
+    TEventLog log;
+    TReceived in;
+    TVexWinsockPort& p = Listening(port, log, in);
+    ASSERT_EQ(p.PortState(), psOpen);
+    constexpr int Peers = 40;
+    std::vector<std::string> expected = {"open"};
+    for (int i = 0; i < Peers; ++i) {
+        SCOPED_TRACE(i);
+        TSocketPeer peer;
+        ASSERT_TRUE(peer.Connect(port));
+        // A peer not let go would turn this one away (one peer at a time).
+        ASSERT_TRUE(PumpUntil([&] { return log.Count("accept") == i + 1; }));
+        // Some peers reset right after sending, so the reset may reach a read first; for others the
+        // port writes at once, so it reaches a send first.
+        if (i % 3 == 1) {
+            ASSERT_TRUE(peer.Send("x"));
+        }
+        peer.ResetConnection();
+        if (i % 3 == 2) p.PutString("y");
+        ASSERT_TRUE(PumpUntil([&] { return log.Count("disconnect") >= i + 1; }));
+        expected.push_back("accept");
+        expected.push_back("disconnect");
+    }
+    Close(p);
+    expected.push_back("close");
+    expected.push_back("disconnect");
+    std::vector<std::string> seen;
+    for (const std::string& e : log.Seen)
+        if (e.rfind("error", 0) != 0) seen.push_back(e);
+    EXPECT_EQ(seen, expected);
+    // A reset is reported as such, at most once for each peer.
+    int errorsOfPeer = 0;
+    for (const std::string& e : log.Seen) {
+        if (e == "accept") errorsOfPeer = 0;
+        if (e.rfind("error", 0) == 0) {
+            EXPECT_EQ(e, "error 10054");
+            EXPECT_EQ(++errorsOfPeer, 1);
+        }
+    }
 }
 
 // --- Proxy, scripted ----------------------------------------------------------------------------
@@ -790,6 +842,67 @@ TEST_F(WinsockPortTest, BytesRightBehindTheProxyReplyAreKept) {
     EXPECT_EQ(in.Data, "banner\r\n");
 }
 
+// A proxy that grants and closes at once, with the server's last bytes sent with its reply or right
+// after it: the bytes reach the port's triggers and packets before it closes, as without a proxy.
+TEST_F(WinsockPortTest, ProxyClosingAtOnceDeliversTheDataThenCloses) {
+    struct TCase {
+        const char* What;
+        TVexSocksVersion Version;
+        std::vector<TStep> Steps;
+    };
+    const std::string socks4aRequest =
+        Bytes({4, 1}) + PortBytes(Dest) + Bytes({0, 0, 0, 1}) + "alice" + '\0' + "localhost" + '\0';
+    const TCase cases[] = {
+        {"socks4, with the reply", svSocks4, {{Socks4Request, Socks4Reply(90) + "bye\r"}}},
+        {"socks4, after the reply", svSocks4, {{Socks4Request, Socks4Reply(90)}, {"", "bye\r"}}},
+        {"socks4a, with the reply", svSocks4a, {{socks4aRequest, Socks4Reply(90) + "bye\r"}}},
+        {"socks5, with the reply", svSocks5, Socks5Steps(Socks5Reply(0) + "bye\r")},
+        {"socks5, after the reply",
+         svSocks5,
+         {{Socks5Greeting, Bytes({5, 0})}, {Socks5Connect, Socks5Reply(0)}, {"", "bye\r"}}},
+    };
+    struct TPackets {
+        std::string Got;
+        void Packet(TObject*, const std::string& Data) { Got += Data; }
+    };
+    for (const TCase& c : cases) {
+        for (const bool byPacket : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (byPacket ? ", to a packet" : ", to the avail trigger"));
+            TScriptedProxy proxy(c.Steps, TScriptedProxy::Close);
+            TVexWinsockPort& p =
+                MakePort(c.Version == svSocks4a ? "localhost" : "127.0.0.1", std::to_string(Dest));
+            p.WsSocksServerInfo()->SetSocksVersion(c.Version);
+            p.WsSocksServerInfo()->SetAddress("127.0.0.1");
+            p.WsSocksServerInfo()->SetPort(proxy.Port());
+            p.WsSocksServerInfo()->SetUserCode("alice");
+            TEventLog log;
+            log.Watch(p);
+            TReceived in;
+            TPackets packets;
+            TVexDataPacket packet(nullptr);
+            if (byPacket) {
+                packet.SetStartString("by");
+                packet.SetEndCond({ecString});
+                packet.SetEndString("\r");
+                packet.OnStringPacket = TStringPacketNotifyEvent::Bind<&TPackets::Packet>(&packets);
+                packet.SetComPort(&p);
+                packet.SetEnabled(true);
+            } else {
+                in.Watch(p);
+            }
+            std::string atClose = "(no close)";
+            log.Then = [&](const std::string& What) {
+                if (What == "close") atClose = byPacket ? packets.Got : in.Data;
+            };
+            p.SetOpen(true);
+            ASSERT_TRUE(PumpUntil([&] { return p.PortState() == psClosed; }));
+            EXPECT_EQ(atClose, "bye\r");
+            EXPECT_EQ(log.Seen, (std::vector<std::string>{"open", "connect", "close", "disconnect"}));
+            packet.SetComPort(nullptr);
+        }
+    }
+}
+
 // With WsTelnet the proxy still gets its bytes raw: a 0xFF or CR in the destination port, the user
 // name, the password or the proxy's replies is neither doubled nor padded. Telnet starts after.
 TEST_F(WinsockPortTest, ProxyNegotiatesRawThenTelnetStarts) {
@@ -865,6 +978,31 @@ TEST_F(WinsockPortTest, RefusingProxyEndsTheNegotiationWithItsError) {
     p.SetOpen(true);
     ASSERT_TRUE(PumpUntil([&] { return p.PortState() == psClosed; }));
     EXPECT_EQ(log.Seen, (std::vector<std::string>{"error 10061", "open", "close"}));
+}
+
+// The proxy's port left at 0: its socket cannot connect (10049). OnWsError hears of it as 9007 and
+// the port raises -9007; without OnWsError the socket's error is raised.
+TEST_F(WinsockPortTest, ProxySocketThatCannotBeSetUpGoesToOnWsErrorAs9007) {
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(handled ? "OnWsError assigned" : "no OnWsError");
+        TVexWinsockPort& p = MakePort("127.0.0.1", "4000");
+        p.WsSocksServerInfo()->SetSocksVersion(svSocks4);
+        p.WsSocksServerInfo()->SetAddress("127.0.0.1");
+        TEventLog log;
+        log.Watch(p, handled);
+        try {
+            p.SetOpen(true);
+            ADD_FAILURE() << "opened";
+        } catch (const EVexSocketException& e) {
+            EXPECT_FALSE(handled);
+            EXPECT_EQ(e.ErrorCode(), 10049);
+        } catch (const EVEXException&) {
+            EXPECT_TRUE(handled); // -9007, raised by the port as a code without a class of its own
+        }
+        EXPECT_EQ(log.Seen, handled ? std::vector<std::string>{"error 9007"} : std::vector<std::string>{});
+        EXPECT_EQ(p.PortState(), psClosed);
+        EXPECT_FALSE(p.Open());
+    }
 }
 
 TEST_F(WinsockPortTest, UnresolvableDestinationEndsTheNegotiation) {
