@@ -266,7 +266,8 @@ std::string LowerHex(std::uint32_t value, int digits) {
 } // namespace
 
 TvcVerInfo::TvcVerInfo(TComponent* AOwner) : TComponent(AOwner) {
-    DoTheFile();
+    // At run time the file is read once the form is loaded, or when VerFile is set.
+    if (ComponentState().Contains(TComponentStateItem::csDesigning)) DoTheFile();
 }
 
 void TvcVerInfo::Loaded() {

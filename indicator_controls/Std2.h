@@ -189,7 +189,8 @@ void Delay(std::uint16_t ms);
 // The version information of a file (the running program's own unless VerFile names another): its
 // standard strings, language and code page of its first translation, and its file flags. A file
 // without version information, or a block without a translation entry, gives empty strings and
-// false flags; nothing raises.
+// false flags; nothing raises. The file is read when VerFile is set and after loading (in the
+// designer also at construction): one made in code has read nothing until then.
 class TvcVerInfo : public TComponent {
 public:
     explicit TvcVerInfo(TComponent* AOwner = nullptr);
