@@ -32,10 +32,11 @@ void FinalizeStd2();
 
 class TvcTimerThread;
 
-// A worker thread waits the interval and hands Timer to the GUI thread, which runs OnTimer there.
-// The worker runs from construction; it stands idle while the timer cannot fire (Interval 0, not
-// Enabled, no OnTimer) and each change of those restarts its wait. Freeing the timer ends and joins
-// the worker; a tick it had queued for the GUI thread is dropped.
+// A worker thread sleeps the interval and hands Timer to the GUI thread, which runs OnTimer there.
+// The worker runs from construction; it stands still while the timer cannot fire (Interval 0, not
+// Enabled, no OnTimer). A change of Interval takes effect after the sleep in progress, and no
+// change restarts that sleep. Freeing the timer ends and joins the worker; a tick it had queued
+// for the GUI thread is dropped.
 class TvcTimer : public TComponent {
 public:
     explicit TvcTimer(TComponent* AOwner = nullptr);
