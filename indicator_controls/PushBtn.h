@@ -33,6 +33,9 @@ struct TPushRules {
     bool ClickNeedsDown;
     // State changes paint at once rather than at the next paint.
     bool RepaintNow;
+    // A release of any mouse button ends a press (a right release during a left press too, and the
+    // left release then finds the button no longer down); otherwise only the left button's.
+    bool AnyButtonEndsPress = false;
 };
 
 template <class Base> class TvPushButton : public Base {

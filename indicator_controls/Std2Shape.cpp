@@ -17,7 +17,8 @@
 
 namespace {
 
-// Down while this button is the control under the pointer; repaints at once.
+// Down while this button is the control under the pointer; repaints at once; any button's release
+// ends a press.
 const TPushRules ShapeRules{TDownTracking::ControlUnderCursor,
                             TPressArea::Anywhere,
                             TMouseInWhen::Never,
@@ -25,6 +26,7 @@ const TPushRules ShapeRules{TDownTracking::ControlUnderCursor,
                             false,
                             false,
                             false,
+                            true,
                             true};
 
 // Offsets and text rectangles given whole are copied: the button keeps its own.

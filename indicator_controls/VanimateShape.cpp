@@ -13,9 +13,10 @@
 
 namespace {
 
-// Down only inside the outline, pressed only there, and a release outside it does not click.
+// Down only inside the outline, pressed only there, and a release outside it does not click; any
+// button's release ends a press.
 const TPushRules ShapeBtnRules{
-    TDownTracking::Outline, TPressArea::Outline, TMouseInWhen::Never, false, false, false, true, true};
+    TDownTracking::Outline, TPressArea::Outline, TMouseInWhen::Never, false, false, false, true, true, true};
 
 } // namespace
 

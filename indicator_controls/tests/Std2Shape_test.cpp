@@ -151,6 +151,24 @@ TEST_F(TShapeForm, MouseScripts) {
     RunMouseScript(b, Log, script);
 }
 
+// A right release during a left press ends the press; the left release still clicks, as the class
+// library clicks a release inside the client rectangle.
+TEST_F(TShapeForm, ARightReleaseEndsALeftPress) {
+    auto* b = Add<TvcShapeColorBtn>(10, 10, 90, 60, "b");
+    Show();
+    Send(b, WM_LBUTTONDOWN, MK_LBUTTON, 20, 20);
+    ASSERT_TRUE(b->IsDown());
+    Send(b, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 20, 20);
+    EXPECT_TRUE(b->IsDown());
+    Send(b, WM_RBUTTONUP, MK_LBUTTON, 20, 20);
+    EXPECT_FALSE(b->IsDown());
+    EXPECT_FALSE(b->IsPressing());
+    Send(b, WM_MOUSEMOVE, MK_LBUTTON, 21, 20);
+    EXPECT_FALSE(b->IsDown());
+    Send(b, WM_LBUTTONUP, 0, 21, 20);
+    EXPECT_EQ(Log.Events, "click b");
+}
+
 TEST_F(TShapeForm, KeyScripts) {
     TKeyScript script(
         [this](const std::string& n, int l, int t) { return Add<TvcShapeColorBtn>(l, t, 60, 40, n); });

@@ -65,6 +65,24 @@ TEST_F(TShapeBtnForm, OnlyItsOutlineTakesTheMouse) {
     EXPECT_EQ(Log.Events, "");
 }
 
+// A right release during a left press ends the press: the left release then finds the button up
+// and does not click.
+TEST_F(TShapeBtnForm, ARightReleaseEndsALeftPress) {
+    Form->MainWndProc(WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(55, 60));
+    ASSERT_TRUE(Button->IsDown());
+    Form->MainWndProc(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MakeMouseLParam(55, 60));
+    EXPECT_TRUE(Button->IsDown()) << "only the left button presses";
+    Form->MainWndProc(WM_RBUTTONUP, MK_LBUTTON, MakeMouseLParam(55, 60));
+    EXPECT_FALSE(Button->IsDown());
+    EXPECT_FALSE(Button->IsPressing());
+    Form->MainWndProc(WM_MOUSEMOVE, MK_LBUTTON, MakeMouseLParam(56, 60));
+    EXPECT_FALSE(Button->IsDown()) << "no press follows the pointer any more";
+    Form->MainWndProc(WM_LBUTTONUP, 0, MakeMouseLParam(56, 60));
+    EXPECT_EQ(Log.Events, "");
+    ClickAt(55, 60);
+    EXPECT_EQ(Log.Events, "click triangle");
+}
+
 TEST_F(TShapeBtnForm, PaintsItsOutlineAndATransparentOneNothing) {
     Button->SetShape(sbRectangle);
     Button->SetColor(0x00FF00);
