@@ -2,8 +2,8 @@
 // mouse, keys and dialog keys move them, for windowed buttons (on TCustomControl, with focus,
 // default and cancel keys and a modal result) and light ones (on TGraphicControl). The buttons
 // differ in a few rules, given as one TPushRules value each. The core also keeps the region a
-// button shows: worked out when state, size or a property changes and handed to the window only
-// when it differs from what the window shows, never while painting.
+// button shows: worked out when state, size or a property changes (the shaped buttons also at every
+// paint) and handed to the window only when it differs from what the window shows.
 #pragma once
 
 #include "platform/gdi/RegionValue.h"

@@ -106,6 +106,10 @@ bool TvcShapeColorBtn::IsKin(const TControl* Control) const {
 }
 
 void TvcShapeColorBtn::Paint() {
+    // Every paint builds the outline anew (asking OnGetRegion again); a region given stands until
+    // then. The window is handed it only when it differs from what it shows.
+    ForgetGivenRegion();
+    UpdateRegion();
     TCanvas* canvas = Canvas();
     const bool down = DrawnDown();
     canvas->Brush()->SetStyle(bsSolid);

@@ -75,6 +75,10 @@ RegionValue TvShapeBtn::WantedRegion() {
 }
 
 void TvShapeBtn::Paint() {
+    // Every paint builds the outline anew (asking OnGetRegion again); a region given stands until
+    // then.
+    ForgetGivenRegion();
+    UpdateRegion();
     TCanvas* canvas = Canvas();
     const bool down = down_ && Enabled();
     canvas->Brush()->SetStyle(bsSolid);
