@@ -61,8 +61,17 @@ TEST(MystdMath, ValuesAndDomainErrors) {
 
 TEST(MystdMath, Primes) {
     const std::pair<std::int32_t, bool> cases[] = {
-        {0, true}, {1, true}, {2, true}, {3, true}, {4, false}, {9, false},
-        {25, false}, {29, true}, {2147483647, true}, {2147483646, false}, {46337 * 46337, false},
+        {0, true},
+        {1, true},
+        {2, true},
+        {3, true},
+        {4, false},
+        {9, false},
+        {25, false},
+        {29, true},
+        {2147483647, true},
+        {2147483646, false},
+        {46337 * 46337, false},
     };
     for (auto [n, prime] : cases) EXPECT_EQ(IsPrime(n), prime) << n;
     // A negative number has no square root to count divisors up to.

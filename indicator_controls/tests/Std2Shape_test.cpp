@@ -76,17 +76,10 @@ TEST_F(TShapeForm, WindowRegionFollowsShapeAndSizeAndIsBuiltAtEveryPaint) {
 
     // An owner's region is copied: the owner keeps and may change its own, which the button asks
     // for again at every paint.
-    struct TOwner {
-        RegionValue Mine = RegionValue::Rect(0, 0, 20, 10);
-        int Asked = 0;
-        void Get(TObject*, RegionValue& Region, int, int) {
-            ++Asked;
-            Region = Mine;
-        }
-    } owner;
+    TRegionOwner owner;
     b->SetShape(sbOwnerDraw);
     EXPECT_EQ(WindowRects(b), "(0,0,91,61)");
-    b->SetOnGetRegion(TsbGetRegEvent::Bind<&TOwner::Get>(&owner));
+    b->SetOnGetRegion(TsbGetRegEvent::Bind<&TRegionOwner::Get>(&owner));
     EXPECT_EQ(WindowRects(b), "(0,0,20,10)");
     owner.Mine = RegionValue::Rect(0, 0, 5, 5);
     EXPECT_EQ(WindowRects(b), "(0,0,20,10)");

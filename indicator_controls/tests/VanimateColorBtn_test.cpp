@@ -446,7 +446,8 @@ TEST_F(TColorBtnForm, GradientFace) {
     plain->SetBounds(10, 100, 11, 9);
     plain->SetBands(3);
     picture = Snapshot(plain);
-    for (const TProbe& p : std::vector<TProbe>{{0, 0, 0xFFFFFF}, {0, 2, 0xEAEAEA}, {0, 4, 0xD5D5D5}, {0, 6, 0xC0C0C0}})
+    for (const TProbe& p :
+         std::vector<TProbe>{{0, 0, 0xFFFFFF}, {0, 2, 0xEAEAEA}, {0, 4, 0xD5D5D5}, {0, 6, 0xC0C0C0}})
         EXPECT_EQ(PixelAt(picture.get(), p.x, p.y), p.expected) << p.x << "," << p.y;
     plain->SetEndColor(clWindow);
     plain->SetColor(clWhite);

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Forms.h"
 #include "support/LedTest.h"
+#include "support/PushButtonScript.h"
 #include "support/StreamTest.h"
 
 #include <gtest/gtest.h>
@@ -146,16 +147,9 @@ TEST_F(TShapeBtnForm, AGivenRegionStandsUntilTheOutlineIsWorkedOutAnew) {
 
 // The owner's region is asked for at every paint, so a region it changes takes effect then.
 TEST_F(TShapeBtnForm, TheOwnersRegionIsAskedForAtEveryPaint) {
-    struct TOwner {
-        RegionValue Mine = RegionValue::Rect(0, 0, 20, 10);
-        int Asked = 0;
-        void Get(TObject*, RegionValue& Region, int, int) {
-            ++Asked;
-            Region = Mine;
-        }
-    } owner;
+    TRegionOwner owner;
     Button->SetShape(sbOwnerDraw);
-    Button->SetOnGetRegion(TsbGetRegEvent::Bind<&TOwner::Get>(&owner));
+    Button->SetOnGetRegion(TsbGetRegEvent::Bind<&TRegionOwner::Get>(&owner));
     EXPECT_TRUE(Button->ShownRegion() == owner.Mine);
     owner.Mine = RegionValue::Rect(0, 0, 5, 5);
     const int asked = owner.Asked;
