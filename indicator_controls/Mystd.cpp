@@ -86,8 +86,7 @@ long double ArcCos(long double X) {
 }
 
 bool IsPrime(std::int32_t N) {
-    if (N < 4) return true;
-    const auto limit = static_cast<std::int32_t>(std::sqrt(static_cast<double>(N)));
+    const auto limit = static_cast<std::int32_t>(CheckedSqrt(N));
     for (std::int32_t i = 2; i <= limit; ++i)
         if (N % i == 0) return false;
     return true;

@@ -27,8 +27,8 @@ long double Log10(long double X);
 long double ArcSin(long double X);
 // The true arc cosine for -1 < x < 1: pi/2 at 0, between pi/2 and pi below 0.
 long double ArcCos(long double X);
-// True unless some i from 2 up to the integer part of sqrt(n) divides n (so 0 to 3 are prime);
-// negative numbers have no divisor to test and are prime as well.
+// True unless some i from 2 up to the integer part of sqrt(n) divides n (so 0 to 3 are prime); a
+// negative number raises the square root's EInvalidOp.
 bool IsPrime(std::int32_t N);
 // 1 below 2.
 long double Factorial(std::int32_t N);

@@ -47,14 +47,15 @@ bool TvTitleBar::IsShowTitleBar() {
 
 void TvTitleBar::SetTitleBar(bool Show) {
     if (Designing()) return;
-    TForm* form = OwnerForm(this);
-    if (!form || form->BorderStyle() == bsNone) return;
+    TForm* form = FindForm(this);
+    if (form->BorderStyle() == bsNone) return;
     const HWND wnd = form->Handle();
     const DWORD style = static_cast<DWORD>(GetWindowLong(wnd, GWL_STYLE));
     const bool shown = (style & WS_CAPTION) == WS_CAPTION;
     const bool framed = form->BorderStyle() == bsSingle || form->BorderStyle() == bsSizeable;
     const bool dialog = form->BorderStyle() == bsDialog;
-    // Tool windows keep their caption: their height stays too, or they would lose client area.
+    // Tool windows keep their caption, so their height stays too: shrinking it would take a caption's
+    // height of client area away at every hide, and a show would never give it back.
     if ((framed || dialog) && Show != shown) {
         DWORD changed = style;
         if (Show)

@@ -6,7 +6,8 @@
 #include "platform/ui/Classes.h"
 #include "platform/ui/Controls.h"
 
-// Works on the form it belongs to (FindForm) at run time; without such a form it does nothing.
+// Works on the form it belongs to (FindForm) at run time; without such a form, switching the caption
+// (and so loading) raises EComponentError "NoForm".
 class TvTitleBar : public TComponent {
 public:
     explicit TvTitleBar(TComponent* AOwner);

@@ -131,7 +131,7 @@ template <class Base> void TvPushButton<Base>::MouseMove(TShiftState Shift, int 
 
 template <class Base> void TvPushButton<Base>::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     Base::MouseUp(Button, Shift, X, Y);
-    if (Button != mbLeft) return;
+    if (Button != mbLeft && !rules_.AnyButtonEndsPress) return;
     const bool changed = down_ || press_;
     down_ = false;
     press_ = false;

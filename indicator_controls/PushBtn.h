@@ -2,8 +2,8 @@
 // mouse, keys and dialog keys move them, for windowed buttons (on TCustomControl, with focus,
 // default and cancel keys and a modal result) and light ones (on TGraphicControl). The buttons
 // differ in a few rules, given as one TPushRules value each. The core also keeps the region a
-// button shows: worked out when state, size or a property changes and handed to the window only
-// when it differs from what the window shows, never while painting.
+// button shows: worked out when state, size or a property changes (the shaped buttons also at every
+// paint) and handed to the window only when it differs from what the window shows.
 #pragma once
 
 #include "platform/gdi/RegionValue.h"
@@ -33,6 +33,9 @@ struct TPushRules {
     bool ClickNeedsDown;
     // State changes paint at once rather than at the next paint.
     bool RepaintNow;
+    // A release of any mouse button ends a press (a right release during a left press too, and the
+    // left release then finds the button no longer down); otherwise only the left button's.
+    bool AnyButtonEndsPress = false;
 };
 
 template <class Base> class TvPushButton : public Base {

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Clock.h"
 #include "platform/win/MMTimer.h"
 #include "platform/win/Process.h"
 #include "platform/win/Sync.h"
@@ -52,10 +53,8 @@ protected:
     void Execute() override {
         while (!Terminated()) {
             Priority = timer_->priority_;
-            const DWORD wait = timer_->armed_ ? timer_->interval_.load() : INFINITE;
-            // Woken early: the settings changed, or the timer is going.
-            if (WaitForSingleObject(timer_->wake_, wait) != WAIT_TIMEOUT) continue;
-            if (stopping || !timer_->armed_) continue;
+            if (!SleepInterval(timer_->interval_)) return;
+            if (stopping) return;
             Synchronize([this] {
                 if (stopping) return; // queued before the timer was freed
                 try {
@@ -64,6 +63,22 @@ protected:
                     Application->HandleException(timer_);
                 }
             });
+        }
+    }
+
+private:
+    // Sleeps Interval milliseconds, read as the sleep begins: a change counts from the next sleep,
+    // so settings changed more often than the interval never hold the ticks back. While the timer
+    // cannot fire the worker stands still, the sleep's end kept; taken up again after that end, it
+    // ticks at once. False when the timer is going.
+    bool SleepInterval(std::uint32_t ms) {
+        const std::uint64_t due = MonotonicMs() + ms;
+        for (;;) {
+            if (Terminated() || stopping) return false;
+            const std::uint64_t now = MonotonicMs();
+            if (timer_->armed_ && now >= due) return true;
+            // Woken early: the settings changed, or the timer is going.
+            WaitForSingleObject(timer_->wake_, timer_->armed_ ? static_cast<DWORD>(due - now) : INFINITE);
         }
     }
 
@@ -266,7 +281,8 @@ std::string LowerHex(std::uint32_t value, int digits) {
 } // namespace
 
 TvcVerInfo::TvcVerInfo(TComponent* AOwner) : TComponent(AOwner) {
-    DoTheFile();
+    // At run time the file is read once the form is loaded, or when VerFile is set.
+    if (ComponentState().Contains(TComponentStateItem::csDesigning)) DoTheFile();
 }
 
 void TvcVerInfo::Loaded() {

@@ -32,10 +32,11 @@ void FinalizeStd2();
 
 class TvcTimerThread;
 
-// A worker thread waits the interval and hands Timer to the GUI thread, which runs OnTimer there.
-// The worker runs from construction; it stands idle while the timer cannot fire (Interval 0, not
-// Enabled, no OnTimer) and each change of those restarts its wait. Freeing the timer ends and joins
-// the worker; a tick it had queued for the GUI thread is dropped.
+// A worker thread sleeps the interval and hands Timer to the GUI thread, which runs OnTimer there.
+// The worker runs from construction; it stands still while the timer cannot fire (Interval 0, not
+// Enabled, no OnTimer). A change of Interval takes effect after the sleep in progress, and no
+// change restarts that sleep. Freeing the timer ends and joins the worker; a tick it had queued
+// for the GUI thread is dropped.
 class TvcTimer : public TComponent {
 public:
     explicit TvcTimer(TComponent* AOwner = nullptr);
@@ -189,7 +190,8 @@ void Delay(std::uint16_t ms);
 // The version information of a file (the running program's own unless VerFile names another): its
 // standard strings, language and code page of its first translation, and its file flags. A file
 // without version information, or a block without a translation entry, gives empty strings and
-// false flags; nothing raises.
+// false flags; nothing raises. The file is read when VerFile is set and after loading (in the
+// designer also at construction): one made in code has read nothing until then.
 class TvcVerInfo : public TComponent {
 public:
     explicit TvcVerInfo(TComponent* AOwner = nullptr);

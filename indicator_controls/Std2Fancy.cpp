@@ -96,7 +96,9 @@ template <class Base> void TvFancyLook<Base>::SizeToRegion(const RegionValue& Re
     if (!Region.HasRegion()) return;
     RECT box{};
     GetRgnBox(Region.Handle(), &box);
-    this->SetBounds(this->Left(), this->Top(), box.right - box.left, box.bottom - box.top);
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    if (w == this->Width() && h == this->Height()) return;
+    this->SetBounds(this->Left(), this->Top(), w, h);
 }
 
 template <class Base> void TvFancyLook<Base>::SetLoaded() {
@@ -105,6 +107,8 @@ template <class Base> void TvFancyLook<Base>::SetLoaded() {
 }
 
 template <class Base> void TvFancyLook<Base>::PaintSkin(TCanvas* Canvas) {
+    // Every paint gives the control the size of its region's box, whatever Width and Height were.
+    SizeToRegion(SkinRegion());
     const int w = this->Width();
     const int h = this->Height();
     const TvcFancySet& set = StateSet(PaintState());

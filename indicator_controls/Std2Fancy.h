@@ -3,7 +3,7 @@
 // the caption is drawn in and a region that gives the window its outline; only the background
 // colour and the caption are drawn. The outline and the size it gives the control are worked out
 // when the state, the size or a property changes and handed to the window only when they differ;
-// painting only draws.
+// every paint gives the control its region's size again.
 #pragma once
 
 #include "indicator_controls/BtnFaces.h"
@@ -72,7 +72,8 @@ protected:
     // The look (and so perhaps the outline) changed.
     virtual void LookChanged() = 0;
     void SetLoaded();
-    // Draws the state onto Canvas: background, glyph, caption; then the design frame and OnPaint.
+    // Sizes the control to its region's box, then draws the state onto Canvas: background, glyph,
+    // caption; then the design frame and OnPaint.
     void PaintSkin(TCanvas* Canvas);
 
 private:

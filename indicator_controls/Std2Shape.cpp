@@ -17,7 +17,8 @@
 
 namespace {
 
-// Down while this button is the control under the pointer; repaints at once.
+// Down while this button is the control under the pointer; repaints at once; any button's release
+// ends a press.
 const TPushRules ShapeRules{TDownTracking::ControlUnderCursor,
                             TPressArea::Anywhere,
                             TMouseInWhen::Never,
@@ -25,6 +26,7 @@ const TPushRules ShapeRules{TDownTracking::ControlUnderCursor,
                             false,
                             false,
                             false,
+                            true,
                             true};
 
 // Offsets and text rectangles given whole are copied: the button keeps its own.
@@ -104,6 +106,10 @@ bool TvcShapeColorBtn::IsKin(const TControl* Control) const {
 }
 
 void TvcShapeColorBtn::Paint() {
+    // Every paint builds the outline anew (asking OnGetRegion again); a region given stands until
+    // then. The window is handed it only when it differs from what it shows.
+    ForgetGivenRegion();
+    UpdateRegion();
     TCanvas* canvas = Canvas();
     const bool down = DrawnDown();
     canvas->Brush()->SetStyle(bsSolid);

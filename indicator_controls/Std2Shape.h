@@ -30,10 +30,11 @@ public:
     bool ShowFocus() const { return showFocus_; }
     void SetShowFocus(bool Value);
     TsbGetRegEvent OnGetRegion() const { return onGetRegion_; }
-    // The outline is worked out anew with the new handler.
+    // The outline is worked out anew with the new handler, and at every paint (which asks the
+    // handler again).
     void SetOnGetRegion(TsbGetRegEvent Value);
     // The button takes the region over and shows it as its outline until the outline is worked out
-    // anew (a new shape, size or region handler); its own is deleted.
+    // anew (the next paint, a new shape, size or region handler); its own is deleted.
     void SetRgn(HRGN Region) { GiveRegion(Region); }
 
     TNotifyEvent OnPaint;

@@ -164,7 +164,8 @@ public:
 protected:
     // Whether SetBitMap sizes the control to the bitmap.
     virtual bool SizesToBitmap() const { return FDrawType == bdDrawNormal; }
-    // With AutoBackColor and a bitmap: TransparentColor from the bottom-left pixel.
+    // With AutoBackColor and a bitmap: TransparentColor from the bitmap's pixel at the control's
+    // bottom-left (0, Height - 1), or from its own bottom-left pixel where it is shorter.
     void RefreshAutoColor();
     // The picture the current frame is cut from: the bitmap itself, or one made in Scratch.
     virtual TBitmap* MakePicture(TBitmap& /*Scratch*/) { return FBitMap; }

@@ -31,10 +31,12 @@ void TvcCustomBitmap::Redraw() {
 }
 
 void TvcCustomBitmap::RefreshAutoColor() {
-    // The bottom-left pixel of the bitmap itself, whatever the control's height.
-    if (FAutoBackColor && !FBitMap->Empty())
-        FTransparentColor =
-            static_cast<TColor>(ColorToRGB(FBitMap->Canvas()->Pixels(0, FBitMap->Height() - 1)));
+    if (!FAutoBackColor || FBitMap->Empty()) return;
+    // The bitmap's pixel at the control's bottom-left; a control taller than its bitmap has no
+    // pixel there, and takes the bitmap's own bottom-left one.
+    int row = Height() - 1;
+    if (row < 0 || row >= FBitMap->Height()) row = FBitMap->Height() - 1;
+    FTransparentColor = static_cast<TColor>(ColorToRGB(FBitMap->Canvas()->Pixels(0, row)));
 }
 
 void TvcCustomBitmap::SetBitMap(TBitmap* Value) {

@@ -137,7 +137,8 @@ void TvNWColorBtn::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
 void TvNWColorBtn::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
     case CM_DIALOGCHAR:
-        // A disabled button ignores its accelerator.
+        // A disabled button ignores its accelerator, as the library's other buttons do: the
+        // program disabled it because its action must not run now.
         if (Enabled() && IsAccel(static_cast<unsigned>(Message.WParam), Caption())) {
             Click();
             Message.Result = 1;

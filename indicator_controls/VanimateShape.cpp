@@ -13,9 +13,10 @@
 
 namespace {
 
-// Down only inside the outline, pressed only there, and a release outside it does not click.
+// Down only inside the outline, pressed only there, and a release outside it does not click; any
+// button's release ends a press.
 const TPushRules ShapeBtnRules{
-    TDownTracking::Outline, TPressArea::Outline, TMouseInWhen::Never, false, false, false, true, true};
+    TDownTracking::Outline, TPressArea::Outline, TMouseInWhen::Never, false, false, false, true, true, true};
 
 } // namespace
 
@@ -74,6 +75,10 @@ RegionValue TvShapeBtn::WantedRegion() {
 }
 
 void TvShapeBtn::Paint() {
+    // Every paint builds the outline anew (asking OnGetRegion again); a region given stands until
+    // then.
+    ForgetGivenRegion();
+    UpdateRegion();
     TCanvas* canvas = Canvas();
     const bool down = down_ && Enabled();
     canvas->Brush()->SetStyle(bsSolid);

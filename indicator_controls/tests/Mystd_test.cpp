@@ -8,6 +8,7 @@
 #include <muParser.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <numbers>
@@ -60,10 +61,21 @@ TEST(MystdMath, ValuesAndDomainErrors) {
 
 TEST(MystdMath, Primes) {
     const std::pair<std::int32_t, bool> cases[] = {
-        {-7, true}, {-4, true}, {0, true}, {1, true}, {2, true}, {3, true}, {4, false}, {9, false},
-        {25, false}, {29, true}, {2147483647, true}, {2147483646, false}, {46337 * 46337, false},
+        {0, true},
+        {1, true},
+        {2, true},
+        {3, true},
+        {4, false},
+        {9, false},
+        {25, false},
+        {29, true},
+        {2147483647, true},
+        {2147483646, false},
+        {46337 * 46337, false},
     };
     for (auto [n, prime] : cases) EXPECT_EQ(IsPrime(n), prime) << n;
+    // A negative number has no square root to count divisors up to.
+    for (std::int32_t n : {-1, -4, -7, INT32_MIN}) EXPECT_THROW(IsPrime(n), EInvalidOp) << n;
 }
 
 TEST(MystdUnit, ShortDateYears) {

@@ -1,6 +1,6 @@
 // The skinned buttons: which state's glyph, offset, text rectangle and region show in each condition
 // and what stands in for missing ones; the window takes the region and the size of its box when the
-// state changes, not while painting; check box and radio button sequences through the system
+// state changes, and the size again at every paint; check box and radio button sequences through the system
 // button; the push-button scripts; the caption; streaming.
 #include "indicator_controls/Std2Fancy.h"
 
@@ -220,11 +220,14 @@ TEST_F(TFancyForm, CheckBoxRegionFallbackAndSize) {
     EXPECT_EQ(WindowRects(cb), "(0,0,50,10)(0,10,25,20)");
     EXPECT_EQ(cb->Width(), 50);
 
-    // Painting changes neither region nor size.
+    // A size given stands until the next paint, which gives the control its region's size again.
     cb->SetBounds(10, 10, 70, 40);
+    EXPECT_EQ(cb->Width(), 70);
     cb->Repaint();
     Pump();
-    EXPECT_EQ(cb->Width(), 70);
+    EXPECT_EQ(cb->Width(), 50);
+    EXPECT_EQ(cb->Height(), 20);
+    EXPECT_EQ(cb->Left(), 10);
     EXPECT_EQ(WindowRects(cb), "(0,0,50,10)(0,10,25,20)");
 
     // No region at all: the whole control.
@@ -371,6 +374,14 @@ TEST_F(TFancyForm, PushButtonStateGlyphAndRegionTable) {
     Send(btn, WM_LBUTTONUP, 0, 5, 5);
     EXPECT_EQ(WindowRects(btn), "(0,0,50,10)(0,10,25,20)");
     EXPECT_EQ(btn->Perform(CM_HITTEST, 0, MakeMouseLParam(30, 15)), 0);
+
+    // A size given stands until the next paint, which gives the button its region's size again.
+    btn->SetBounds(10, 10, 100, 60);
+    EXPECT_EQ(btn->Width(), 100);
+    btn->Repaint();
+    Pump();
+    EXPECT_EQ(btn->Width(), 50);
+    EXPECT_EQ(btn->Height(), 20);
 
     btn->SetEnabled(false);
     EXPECT_EQ(btn->PaintState(), fbDisabled);

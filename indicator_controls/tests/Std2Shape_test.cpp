@@ -1,5 +1,5 @@
-// The windowed shaped buttons: their window region follows shape and size without being touched
-// while painting, hits only inside it, the look up and pressed, the push-button scripts (drag out
+// The windowed shaped buttons: their window region follows shape and size and is built again at
+// every paint, hits only inside it, the look up and pressed, the push-button scripts (drag out
 // and back, releases outside the client rectangle and inside it outside the outline, space, Enter,
 // Escape, default across focus changes, the accelerator), the variants' faces, and streaming.
 #include "indicator_controls/Std2Shape.h"
@@ -61,7 +61,7 @@ struct TShapeForm : ::testing::Test {
     }
 };
 
-TEST_F(TShapeForm, WindowRegionFollowsShapeAndSizeNotPaint) {
+TEST_F(TShapeForm, WindowRegionFollowsShapeAndSizeAndIsBuiltAtEveryPaint) {
     auto* b = Add<TvcShapeColorBtn>(10, 10, 90, 60, "b");
     Show();
     EXPECT_EQ(WindowRects(b), "(0,0,90,60)");
@@ -74,18 +74,30 @@ TEST_F(TShapeForm, WindowRegionFollowsShapeAndSizeNotPaint) {
     Pump();
     EXPECT_EQ(WindowRects(b), "(31,0,62,21)(0,21,93,42)(31,42,62,63)");
 
-    // An owner's region is copied: the owner keeps and may change its own.
-    struct TOwner {
-        RegionValue Mine = RegionValue::Rect(0, 0, 20, 10);
-        void Get(TObject*, RegionValue& Region, int, int) { Region = Mine; }
-    } owner;
+    // An owner's region is copied: the owner keeps and may change its own, which the button asks
+    // for again at every paint.
+    TRegionOwner owner;
     b->SetShape(sbOwnerDraw);
     EXPECT_EQ(WindowRects(b), "(0,0,91,61)");
-    b->SetOnGetRegion(TsbGetRegEvent::Bind<&TOwner::Get>(&owner));
+    b->SetOnGetRegion(TsbGetRegEvent::Bind<&TRegionOwner::Get>(&owner));
     EXPECT_EQ(WindowRects(b), "(0,0,20,10)");
     owner.Mine = RegionValue::Rect(0, 0, 5, 5);
     EXPECT_EQ(WindowRects(b), "(0,0,20,10)");
     EXPECT_TRUE(b->ShownRegion().Contains(19, 9));
+    const int asked = owner.Asked;
+    b->Repaint();
+    Pump();
+    EXPECT_GT(owner.Asked, asked);
+    EXPECT_EQ(WindowRects(b), "(0,0,5,5)");
+    EXPECT_FALSE(b->ShownRegion().Contains(19, 9));
+
+    // A region given stands until the next paint builds the outline again.
+    b->SetRgn(CreateRectRgn(0, 0, 40, 30));
+    EXPECT_TRUE(b->ShownRegion().Contains(39, 29));
+    b->Repaint();
+    Pump();
+    EXPECT_EQ(WindowRects(b), "(0,0,5,5)");
+    EXPECT_FALSE(b->ShownRegion().Contains(39, 29));
 }
 
 TEST_F(TShapeForm, HitsOnlyInsideItsOutline) {
@@ -149,6 +161,24 @@ TEST_F(TShapeForm, MouseScripts) {
     script.OutOfRegion = TPoint(5, 55);
     script.PressAnywhere = true;
     RunMouseScript(b, Log, script);
+}
+
+// A right release during a left press ends the press; the left release still clicks, as the class
+// library clicks a release inside the client rectangle.
+TEST_F(TShapeForm, ARightReleaseEndsALeftPress) {
+    auto* b = Add<TvcShapeColorBtn>(10, 10, 90, 60, "b");
+    Show();
+    Send(b, WM_LBUTTONDOWN, MK_LBUTTON, 20, 20);
+    ASSERT_TRUE(b->IsDown());
+    Send(b, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 20, 20);
+    EXPECT_TRUE(b->IsDown());
+    Send(b, WM_RBUTTONUP, MK_LBUTTON, 20, 20);
+    EXPECT_FALSE(b->IsDown());
+    EXPECT_FALSE(b->IsPressing());
+    Send(b, WM_MOUSEMOVE, MK_LBUTTON, 21, 20);
+    EXPECT_FALSE(b->IsDown());
+    Send(b, WM_LBUTTONUP, 0, 21, 20);
+    EXPECT_EQ(Log.Events, "click b");
 }
 
 TEST_F(TShapeForm, KeyScripts) {

@@ -1,5 +1,6 @@
-// The two timers: TvcTimer's ticks on the GUI thread, idle while it cannot fire, and freed while a
-// tick waits for the GUI thread; TvcMMTimer on its own thread, silenced by Enabled, refused periods.
+// The two timers: TvcTimer's ticks on the GUI thread, idle while it cannot fire, a change of its
+// settings counting from the next sleep, and freed while a tick waits for the GUI thread; TvcMMTimer
+// on its own thread, silenced by Enabled, refused periods.
 #include "indicator_controls/Std2.h"
 
 #include "platform/win/Clock.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,47 @@ TEST(TvcTimer, TicksOnTheGuiThreadOnlyWhileItCanFire) {
         timer.SetOnTimer(TNotifyEvent::Bind<&Counter::Tick>(&c));
         EXPECT_TRUE(PumpUntil([&] { return c.count > before; })) << k.what << ": fires again once it can";
     }
+}
+
+// When each tick ran, by the clock.
+struct Stamps : TObject {
+    std::vector<std::uint64_t> at;
+    void Tick(TObject*) { at.push_back(MonotonicMs()); }
+};
+
+TEST(TvcTimer, ANewIntervalCountsFromTheNextSleep) {
+    Stamps s;
+    TvcTimer timer;
+    timer.SetInterval(400);
+    timer.SetOnTimer(TNotifyEvent::Bind<&Stamps::Tick>(&s));
+    ASSERT_TRUE(PumpUntil([&] { return s.at.size() >= 1; }));
+
+    Pump(150); // the worker is well into its next 400 ms sleep
+    const std::uint64_t changed = MonotonicMs();
+    timer.SetInterval(1200);
+    ASSERT_TRUE(PumpUntil([&] { return s.at.size() >= 3; }));
+    EXPECT_LT(s.at[1] - changed, 1200u) << "the sleep in progress ends as it began";
+    EXPECT_GE(s.at[2] - s.at[1], 1200u) << "the next sleep is the new interval";
+}
+
+// A program that sets its handler (or any setting) again more often than the interval still gets
+// its ticks: no change restarts the sleep in progress.
+TEST(TvcTimer, SettingsChangedMoreOftenThanTheIntervalDoNotHoldTicksBack) {
+    Counter c;
+    TvcTimer timer;
+    timer.SetInterval(100);
+    timer.SetOnTimer(TNotifyEvent::Bind<&Counter::Tick>(&c));
+    ASSERT_TRUE(PumpUntil([&] { return c.count >= 1; }));
+    const int first = c.count;
+    const std::uint64_t end = MonotonicMs() + 10000;
+    int flip = 0;
+    while (c.count < first + 3 && MonotonicMs() < end) {
+        timer.SetOnTimer(TNotifyEvent::Bind<&Counter::Tick>(&c));
+        timer.SetEnabled(++flip % 4 != 0); // off and on again now and then
+        timer.SetEnabled(true);
+        Pump(30);
+    }
+    EXPECT_GE(c.count, first + 3);
 }
 
 TEST(TvcTimer, FreedWhileATickWaitsForTheGuiThread) {

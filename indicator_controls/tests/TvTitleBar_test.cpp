@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,8 @@ TEST(TvTitleBar, EachBorderStyleHidesAndShowsItsCaption) {
         {bsSingle, "bsSingle", WS_CAPTION, WS_BORDER, WS_CAPTION, true},
         {bsSizeable, "bsSizeable", WS_CAPTION, WS_BORDER, WS_CAPTION, true},
         {bsDialog, "bsDialog", WS_CAPTION | 0x80, WS_DLGFRAME, WS_CAPTION | 0x80, true},
+        // Tool windows keep their caption and with it their height: taking a caption's height off
+        // at each hide would shrink them hide after hide, and a show would give nothing back.
         {bsToolWindow, "bsToolWindow", 0, 0, 0, false},
         {bsSizeToolWin, "bsSizeToolWin", 0, 0, 0, false},
     };
@@ -148,18 +151,26 @@ TEST(TvTitleBar, GoingPutsTheFormsProcedureBack) {
     form.reset();
 }
 
-TEST(TvTitleBar, WithoutAFormItDoesNothing) {
+TEST(TvTitleBar, WithoutAFormItRaisesNoForm) {
     TComponent owner(nullptr);
     TChanges changes;
     auto* bar = new TvTitleBar(&owner);
     bar->OnChange = TNotifyEvent::Bind<&TChanges::Changed>(&changes);
     EXPECT_FALSE(bar->IsShowTitleBar());
-    bar->SetTitleBar(false);
+    auto noForm = [](const std::function<void()>& f) {
+        try {
+            f();
+            ADD_FAILURE() << "no EComponentError";
+        } catch (const EComponentError& e) {
+            EXPECT_EQ(e.Message, "NoForm");
+        }
+    };
+    noForm([&] { bar->SetTitleBar(false); });
     owner.BeginLoading();
-    owner.EndLoading();
+    noForm([&] { owner.EndLoading(); });
     EXPECT_EQ(changes.Count, 0);
     TvTitleBar alone(nullptr);
-    alone.SetTitleBar(true);
+    noForm([&] { alone.SetTitleBar(true); });
 }
 
 TEST(TvTitleBar, IsStreamedByName) {

@@ -439,6 +439,20 @@ TEST_F(TColorBtnForm, GradientFace) {
     picture = Snapshot(plain);
     EXPECT_EQ(PixelAt(picture.get(), 0, 0), 0xFEFEFEu);
     EXPECT_EQ(PixelAt(picture.get(), 0, 31), 0xC1C1C1u);
+
+    // Their bytes are never taken as they are stored: the window colour to the button face in three
+    // bands runs from white to grey, not from 000005 to 00000f; and colours equal on the screen,
+    // white and the window colour, give a plain face, not a run from white to near black.
+    plain->SetBounds(10, 100, 11, 9);
+    plain->SetBands(3);
+    picture = Snapshot(plain);
+    for (const TProbe& p :
+         std::vector<TProbe>{{0, 0, 0xFFFFFF}, {0, 2, 0xEAEAEA}, {0, 4, 0xD5D5D5}, {0, 6, 0xC0C0C0}})
+        EXPECT_EQ(PixelAt(picture.get(), p.x, p.y), p.expected) << p.x << "," << p.y;
+    plain->SetEndColor(clWindow);
+    plain->SetColor(clWhite);
+    picture = Snapshot(plain);
+    for (int y : {0, 3, 6}) EXPECT_EQ(PixelAt(picture.get(), 4, y), 0xFFFFFFu) << y;
 }
 
 // The scripts every kind of coloured button follows alike.

@@ -103,25 +103,42 @@ TEST_F(TvBitmapPaint, AnEmptyBitmapPaintsTheControlWhite) {
         EXPECT_EQ(PixelAt(shot.get(), x, y), kGrey) << x << "," << y;
 }
 
-// The automatic colour is the bitmap's own bottom-left pixel, not the pixel at the control's
-// height; setting a colour switches it off.
-TEST_F(TvBitmapPaint, AutoBackColorTakesTheBitmapsBottomLeftPixel) {
+// The automatic colour is the bitmap's pixel at the control's bottom-left (0, Height - 1), also where
+// the control is stretched over a taller bitmap; setting a colour switches it off.
+TEST_F(TvBitmapPaint, AutoBackColorTakesTheBitmapsPixelAtTheControlsBottomLeft) {
     const auto tall = Picture({{kWhite}, {kRed}, {kWhite}, {kWhite}, {kWhite}, {kBlue}});
-    TvBitmap control(nullptr);
+    auto* owned = new TvBitmap(Form.get());
+    TvBitmap& control = *owned;
     control.SetDrawType(bdDrawStretch);
     control.SetBitMap(tall.get());
     control.SetBounds(0, 0, 1, 2);
     EXPECT_FALSE(control.AutoBackColor());
     EXPECT_EQ(control.TransparentColor(), 0xFFFFFF);
     control.SetAuto(true);
+    EXPECT_EQ(control.TransparentColor(), static_cast<TColor>(kRed));
+    // Every paint takes it anew, at the control's height then.
+    control.SetBounds(0, 0, 1, 6);
+    EXPECT_EQ(control.TransparentColor(), static_cast<TColor>(kRed));
+    control.SetParent(Form.get());
+    Snapshot(Form.get());
     EXPECT_EQ(control.TransparentColor(), static_cast<TColor>(kBlue));
-    control.SetBitMap(Picture({{kRed, kWhite}, {kLime, kWhite}}).get());
-    EXPECT_EQ(control.TransparentColor(), static_cast<TColor>(kLime));
     control.SetTransparentColor(clYellow);
     EXPECT_FALSE(control.AutoBackColor());
     EXPECT_EQ(control.TransparentColor(), clYellow);
     control.SetBitMap(tall.get());
     EXPECT_EQ(control.TransparentColor(), clYellow);
+}
+
+// A control taller than its bitmap has no bitmap pixel at its bottom-left: the bitmap's own
+// bottom-left pixel stands in, so that no colour the picture's corner does not have (black, from
+// an invalid pixel read as a system colour) goes transparent.
+TEST_F(TvBitmapPaint, AutoBackColorBelowTheBitmapTakesItsBottomLeftPixel) {
+    TvBitmap control(nullptr);
+    control.SetDrawType(bdDrawCenter);
+    control.SetBitMap(Picture({{kRed, kWhite}, {kLime, kWhite}}).get());
+    control.SetBounds(0, 0, 8, 8);
+    control.SetAuto(true);
+    EXPECT_EQ(control.TransparentColor(), static_cast<TColor>(kLime));
 }
 
 // Drawn at its own size, the control takes the bitmap's size (30 for a side of 0); stretched it

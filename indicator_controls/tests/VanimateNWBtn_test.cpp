@@ -287,7 +287,8 @@ TEST_F(TNWBtnForm, MouseScriptsAndAccelerator) {
         script.RowBelowCounts = true;
         RunMouseScript(b, Log, script);
 
-        // The caption's accelerator clicks; a disabled button ignores it.
+        // The caption's accelerator clicks; a disabled button ignores it (its action must not run
+        // while the program keeps it disabled).
         b->SetCaption("&Go");
         EXPECT_EQ(Form->Perform(CM_DIALOGCHAR, 'g', 0), 1);
         EXPECT_EQ(Log.Events, "click b");

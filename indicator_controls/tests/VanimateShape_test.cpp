@@ -5,6 +5,7 @@
 
 #include "platform/ui/Forms.h"
 #include "support/LedTest.h"
+#include "support/PushButtonScript.h"
 #include "support/StreamTest.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,24 @@ TEST_F(TShapeBtnForm, OnlyItsOutlineTakesTheMouse) {
     EXPECT_EQ(Log.Events, "");
 }
 
+// A right release during a left press ends the press: the left release then finds the button up
+// and does not click.
+TEST_F(TShapeBtnForm, ARightReleaseEndsALeftPress) {
+    Form->MainWndProc(WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(55, 60));
+    ASSERT_TRUE(Button->IsDown());
+    Form->MainWndProc(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MakeMouseLParam(55, 60));
+    EXPECT_TRUE(Button->IsDown()) << "only the left button presses";
+    Form->MainWndProc(WM_RBUTTONUP, MK_LBUTTON, MakeMouseLParam(55, 60));
+    EXPECT_FALSE(Button->IsDown());
+    EXPECT_FALSE(Button->IsPressing());
+    Form->MainWndProc(WM_MOUSEMOVE, MK_LBUTTON, MakeMouseLParam(56, 60));
+    EXPECT_FALSE(Button->IsDown()) << "no press follows the pointer any more";
+    Form->MainWndProc(WM_LBUTTONUP, 0, MakeMouseLParam(56, 60));
+    EXPECT_EQ(Log.Events, "");
+    ClickAt(55, 60);
+    EXPECT_EQ(Log.Events, "click triangle");
+}
+
 TEST_F(TShapeBtnForm, PaintsItsOutlineAndATransparentOneNothing) {
     Button->SetShape(sbRectangle);
     Button->SetColor(0x00FF00);
@@ -107,22 +126,38 @@ TEST_F(TShapeBtnForm, ATransparentOneShowsItsOutlineInTheDesignerOnly) {
 TEST_F(TShapeBtnForm, AGivenRegionStandsUntilTheOutlineIsWorkedOutAnew) {
     // A diamond of the button's own coordinates, taken over by the button.
     const POINT diamond[] = {{45, 0}, {90, 30}, {45, 60}, {0, 30}};
+    const RegionValue given(CreatePolygonRgn(diamond, 4, WINDING));
+    const RegionValue triangle = ShapeRegion(sbUpTriangle, TShapeFamily::Graphic, 91, 61);
     Button->SetRgn(CreatePolygonRgn(diamond, 4, WINDING));
-    EXPECT_TRUE(Button->ShownRegion() == RegionValue(CreatePolygonRgn(diamond, 4, WINDING)));
+    EXPECT_TRUE(Button->ShownRegion() == given);
     ClickAt(13, 13); // inside the triangle, outside the diamond
     EXPECT_EQ(Log.Events, "click beneath");
-    Log.Events.clear();
-    ClickAt(55, 15); // the diamond's top, outside the triangle
-    EXPECT_EQ(Log.Events, "click triangle");
+    // The next paint builds the shape's own again.
+    Snapshot(Form.get());
+    EXPECT_TRUE(Button->ShownRegion() == triangle);
 
-    // Pressing and releasing keep it; a new shape brings the shape's own back.
-    EXPECT_TRUE(Button->ShownRegion() == RegionValue(CreatePolygonRgn(diamond, 4, WINDING)));
+    // So do a new shape and a new size.
+    Button->SetRgn(CreatePolygonRgn(diamond, 4, WINDING));
     Button->SetShape(sbRectangle);
     EXPECT_TRUE(Button->ShownRegion() == ShapeRegion(sbRectangle, TShapeFamily::Graphic, 91, 61));
-    // So does a new size.
     Button->SetRgn(CreatePolygonRgn(diamond, 4, WINDING));
     Button->SetBounds(10, 10, 81, 51);
     EXPECT_TRUE(Button->ShownRegion() == ShapeRegion(sbRectangle, TShapeFamily::Graphic, 81, 51));
+}
+
+// The owner's region is asked for at every paint, so a region it changes takes effect then.
+TEST_F(TShapeBtnForm, TheOwnersRegionIsAskedForAtEveryPaint) {
+    TRegionOwner owner;
+    Button->SetShape(sbOwnerDraw);
+    Button->SetOnGetRegion(TsbGetRegEvent::Bind<&TRegionOwner::Get>(&owner));
+    EXPECT_TRUE(Button->ShownRegion() == owner.Mine);
+    owner.Mine = RegionValue::Rect(0, 0, 5, 5);
+    const int asked = owner.Asked;
+    Snapshot(Form.get());
+    EXPECT_GT(owner.Asked, asked);
+    EXPECT_TRUE(Button->ShownRegion() == owner.Mine);
+    ClickAt(25, 15); // (15, 5) of the button: inside the old region, outside the new
+    EXPECT_EQ(Log.Events, "click beneath");
 }
 
 TEST_F(TShapeBtnForm, PlusAndMinusAnswerTheirCharacters) {

@@ -5,6 +5,8 @@
 #include "platform/win/Version.h"
 #include "tools/testing/PeFixture.h"
 
+#include "support/LedTest.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,7 +115,7 @@ TEST_F(VerFiles, EmptyVerFileReadsTheProgramsOwnBlock) {
     fixed.dwFileFlags = 0x10;
     SetProgramVersionInfo(BuildVersionInfo(fixed, {{"041D04E4", {{"ProductName", "Own"}}}}, {0x04E4041D}));
     TvcVerInfo info;
-    EXPECT_TRUE(info.ExistVerInfo()) << "read at construction";
+    info.SetVerFile("");
     EXPECT_EQ(info.ProductName(), "Own");
     EXPECT_EQ(info.LocaleID(), "041d");
     EXPECT_EQ(info.Language(), "Swedish");
@@ -126,6 +128,34 @@ TEST_F(VerFiles, EmptyVerFileReadsTheProgramsOwnBlock) {
     // The program's own file named by its path is the program's block too.
     info.SetVerFile(Application->ExeName());
     EXPECT_EQ(info.ProductName(), "Own");
+}
+
+// Made in code at run time it reads nothing until VerFile is set or its owner has been loaded; in
+// the designer it reads at once.
+TEST_F(VerFiles, TheFileIsReadAfterLoadingOrWhenNamed) {
+    VS_FIXEDFILEINFO fixed;
+    SetProgramVersionInfo(BuildVersionInfo(fixed, {{"040904E4", {{"ProductName", "Own"}}}}, {0x04E40409}));
+
+    TvcVerInfo made;
+    EXPECT_FALSE(made.ExistVerInfo());
+    EXPECT_EQ(made.ProductName(), "");
+    made.SetVerFile("");
+    EXPECT_TRUE(made.ExistVerInfo());
+    EXPECT_EQ(made.ProductName(), "Own");
+
+    TComponent owner(nullptr);
+    auto* loaded = new TvcVerInfo(&owner);
+    EXPECT_FALSE(loaded->ExistVerInfo());
+    owner.BeginLoading();
+    owner.EndLoading();
+    EXPECT_TRUE(loaded->ExistVerInfo());
+    EXPECT_EQ(loaded->ProductName(), "Own");
+
+    TComponent designer(nullptr);
+    DesignComponent(&designer);
+    auto* designed = new TvcVerInfo(&designer);
+    EXPECT_TRUE(designed->ExistVerInfo());
+    EXPECT_EQ(designed->ProductName(), "Own");
 }
 
 } // namespace

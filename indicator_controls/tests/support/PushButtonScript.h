@@ -60,3 +60,14 @@ struct TKeyScript {
 
 // Makes its buttons and a field to move the focus to on Form, drives them and deletes them again.
 void RunKeyScript(TForm* Form, TEventLog& Log, const TKeyScript& Script);
+
+// The owner of a drawn-outline button's region (its OnGetRegion handler): hands out Mine, which the
+// test may change, and counts how often it was asked.
+struct TRegionOwner {
+    RegionValue Mine = RegionValue::Rect(0, 0, 20, 10);
+    int Asked = 0;
+    void Get(TObject*, RegionValue& Region, int, int) {
+        ++Asked;
+        Region = Mine;
+    }
+};
