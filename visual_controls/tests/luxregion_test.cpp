@@ -531,7 +531,8 @@ TEST(LuxRegion, PointsOutsideSixteenBitsAreHeldAtTheRangesEnds) {
         TWriter(&written).WriteRootComponent(&holder);
         std::string bytes = written.DataString();
         for (int i = 0; i < 3; ++i)
-            for (const auto& [standIn, value] : {std::pair{12001 + 2 * i, given[i].X}, {12002 + 2 * i, given[i].Y}}) {
+            for (const auto& [standIn, value] :
+                 {std::pair{12001 + 2 * i, given[i].X}, {12002 + 2 * i, given[i].Y}}) {
                 const std::string from = Encoded(standIn);
                 const auto at = bytes.find(from);
                 ASSERT_NE(at, std::string::npos);
