@@ -5,13 +5,12 @@
 //   build/benchmarks/bench_pointlist
 #include "visual_controls/luxregion.h"
 
-#include "visual_controls/VisualUnits.h"
-
 #include "platform/gdi/DeviceContext.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/TypInfo.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,13 +95,8 @@ void BM_SetUserPolygonRgn(benchmark::State& state) {
 
 // A triangle near the ends of the int range, written through stand-ins and patched.
 void BM_ReadFarTriangle(benchmark::State& state) {
-    TPointListHolder holder(nullptr);
-    holder.Region.SetRegionShape(rsPointList);
     const int far = 2000000000;
-    holder.Region.Points()->AddPoint(TPoint(-far, -far));
-    holder.Region.Points()->AddPoint(TPoint(far, -far));
-    holder.Region.Points()->AddPoint(TPoint(-far, far));
-    // What the list holds is already within range; write the far values into the stream by hand.
+    // The list holds only values in range: the far ones go into the stream by hand.
     std::string bytes = Written({{11001, 11002}, {11003, 11004}, {11005, 11006}});
     auto encoded = [](std::int64_t v) {
         TMemoryStream s;
