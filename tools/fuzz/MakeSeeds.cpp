@@ -22,6 +22,7 @@
 #include "visual_controls/Luxstreamutils.h"
 #include "visual_controls/Luxwave.h"
 #include "visual_controls/VisualUnits.h"
+#include "visual_controls/luxregion.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -419,6 +420,22 @@ void VisualControls() {
         auto pic = Picture(5, 3);
         c.Add("bitmap", "\x02" + Written([&](TStream* s) { stWriteBitmap(*s, *pic, false, 16); }));
         c.Add("bitmap-compressed", "\x03" + Written([&](TStream* s) { stWriteBitmap(*s, *pic, true, -1); }));
+    }
+    {
+        // What follows the point list's name in a form shape's stream.
+        Corpus c("visual_controls", "regionstream");
+        const std::vector<std::vector<TPoint>> lists{
+            {{0, 0}, {40, 0}, {0, 40}},
+            {{-32768, -32768}, {32767, -32768}, {-32768, 32767}},
+            {{5, 5}, {30, 5}, {30, 30}, {5, 30}, {-5, -1}, {100, 200}, {-300, 70}, {12, 12}},
+        };
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            TLuxFormShape shape(nullptr);
+            shape.Region()->SetRegionShape(rsPointList);
+            for (const TPoint& p : lists[k]) shape.Region()->Points()->AddPoint(p);
+            const std::string bytes = Written([&](TStream* s) { TWriter(s).WriteRootComponent(&shape); });
+            c.Add("points" + std::to_string(k), bytes.substr(bytes.find("PointList") + 9));
+        }
     }
     {
         Corpus c("visual_controls", "regiondata");

@@ -1,6 +1,7 @@
 #include "visual_controls/luxregion.h"
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/TypInfo.h"
 #include "visual_controls/Luxclass.h"
@@ -562,4 +563,30 @@ TEST(LuxRegion, PointsOutsideSixteenBitsAreHeldAtTheRangesEnds) {
         set.CreateRegion(TRect(0, 0, 100, 100));
         EXPECT_TRUE(EqualRgn(set.BuiltRegion(), polygon));
     }
+}
+
+// A list that breaks off after an X is refused, and the points read before it keep their polygon.
+TEST(LuxRegion, ABrokenPointListKeepsThePointsReadBeforeAndTheirPolygon) {
+    TRegionHolder holder(nullptr);
+    holder.Region.SetRegionShape(rsPointList);
+    for (const TPoint& p : {TPoint(0, 0), TPoint(40, 0), TPoint(0, 40), TPoint(12345, 12346)})
+        holder.Region.Points()->AddPoint(p);
+    TMemoryStream written;
+    TWriter(&written).WriteRootComponent(&holder);
+    std::string bytes = written.DataString();
+    const std::string lastY = Encoded(12346);
+    const auto at = bytes.find(lastY);
+    ASSERT_NE(at, std::string::npos);
+    bytes.erase(at, lastY.size());
+
+    TRegionHolder back(nullptr);
+    Relay relay{back.Region.Points()->OnChange};
+    back.Region.Points()->OnChange = TNotifyEvent::Bind<&Relay::Changed>(&relay);
+    TMemoryStream in(bytes);
+    EXPECT_THROW(TReader(&in).ReadRootComponent(&back), EReadError);
+    EXPECT_EQ(back.Region.Points()->Count(), 3);
+    EXPECT_EQ(relay.n, 1);
+    back.Region.CreateRegion(TRect(0, 0, 100, 100));
+    Rgn triangle(PolygonRgn({{0, 0}, {40, 0}, {0, 40}}));
+    EXPECT_TRUE(EqualRgn(back.Region.BuiltRegion(), triangle));
 }
