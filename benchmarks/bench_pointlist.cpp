@@ -9,7 +9,6 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/TypInfo.h"
 #include "visual_controls/VisualUnits.h"
 
 #include <benchmark/benchmark.h>
@@ -19,23 +18,7 @@
 #include <string>
 #include <vector>
 
-// A component that streams a region, as a form shape does.
-class TPointListHolder : public TComponent {
-public:
-    using TComponent::TComponent;
-    TLuxBorderRegion Region;
-};
-
 namespace {
-
-const bool kRegistered = [] {
-    using namespace published;
-    PublishProperties<TPointListHolder, TComponent>({Property<TPointListHolder>(
-        "Region", [](const TPointListHolder& h) { return const_cast<TLuxBorderRegion*>(&h.Region); },
-        nullptr)});
-    RegisterClass<TPointListHolder>();
-    return true;
-}();
 
 // n points round (0, 0), every other one `teeth` percent of the radius further in, so that the
 // outline zigzags (a row then crosses many teeth, and the region has many rectangles).
@@ -50,26 +33,27 @@ std::vector<TPoint> Outline(int n, int radius, int teeth) {
     return p;
 }
 
-// The stream of a holder whose point-list region has these points.
+// The stream of a form shape whose point-list region has these points.
 std::string Written(const std::vector<TPoint>& points) {
-    TPointListHolder holder(nullptr);
-    holder.Region.Points()->BeginUpdate();
-    for (const TPoint& p : points) holder.Region.Points()->AddPoint(p);
-    holder.Region.Points()->EndUpdate(false);
-    holder.Region.SetRegionShape(rsPointList);
+    TLuxFormShape shape(nullptr);
+    TLuxPointList* list = shape.Region()->Points();
+    list->BeginUpdate();
+    for (const TPoint& p : points) list->AddPoint(p);
+    list->EndUpdate(false);
+    shape.Region()->SetRegionShape(rsPointList);
     TMemoryStream s;
-    TWriter(&s).WriteRootComponent(&holder);
+    TWriter(&s).WriteRootComponent(&shape);
     return s.DataString();
 }
 
 void ReadAndBuild(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
-        TPointListHolder back(nullptr);
+        TLuxFormShape back(nullptr);
         TMemoryStream in(bytes);
         TReader(&in).ReadRootComponent(&back);
-        back.Region.CreateRegion(TRect(0, 0, 100, 100));
-        back.Region.SetRegion();
-        benchmark::DoNotOptimize(back.Region.AppliedRegion());
+        back.Region()->CreateRegion(TRect(0, 0, 100, 100));
+        back.Region()->SetRegion();
+        benchmark::DoNotOptimize(back.Region()->AppliedRegion());
     }
 }
 
