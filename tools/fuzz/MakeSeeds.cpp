@@ -22,7 +22,6 @@
 #include "visual_controls/Luxstreamutils.h"
 #include "visual_controls/Luxwave.h"
 #include "visual_controls/VisualUnits.h"
-#include "visual_controls/luxregion.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -422,20 +421,22 @@ void VisualControls() {
         c.Add("bitmap-compressed", "\x03" + Written([&](TStream* s) { stWriteBitmap(*s, *pic, true, -1); }));
     }
     {
-        // What follows the point list's name in a form shape's stream.
+        // How the stream ends, then the list's integers, 8 bytes each.
         Corpus c("visual_controls", "regionstream");
-        const std::vector<std::vector<TPoint>> lists{
-            {{0, 0}, {40, 0}, {0, 40}},
-            {{-32768, -32768}, {32767, -32768}, {-32768, 32767}},
-            {{5, 5}, {30, 5}, {30, 30}, {5, 30}, {-5, -1}, {100, 200}, {-300, 70}, {12, 12}},
+        const std::vector<std::vector<std::int64_t>> lists{
+            {0, 0, 40, 0, 0, 40},
+            {-32768, -32768, 32767, -32768, -32768, 32767},
+            {5, 5, 30, 5, 30, 30, 5, 30, -5, -1, 100, 200, -300, 70, 12, 12},
+            {-2000000000, 0, 2000000000, 0, 0, 70000},
         };
-        for (std::size_t k = 0; k < lists.size(); ++k) {
-            TLuxFormShape shape(nullptr);
-            shape.Region()->SetRegionShape(rsPointList);
-            for (const TPoint& p : lists[k]) shape.Region()->Points()->AddPoint(p);
-            const std::string bytes = Written([&](TStream* s) { TWriter(s).WriteRootComponent(&shape); });
-            c.Add("points" + std::to_string(k), bytes.substr(bytes.find("PointList") + 9));
-        }
+        for (std::size_t k = 0; k < lists.size(); ++k)
+            for (char mode = 0; mode < 3; ++mode) {
+                std::string seed(1, mode);
+                for (std::int64_t v : lists[k])
+                    for (int b = 0; b < 8; ++b)
+                        seed += static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * b));
+                c.Add("points" + std::to_string(k) + "-" + std::to_string(mode), seed);
+            }
     }
     {
         Corpus c("visual_controls", "regiondata");
