@@ -121,8 +121,9 @@ TLuxHiTimer::TLuxHiTimer(TComponent* AOwner, std::uint16_t Interval) : TLuxCusto
 TLuxHiTimer::~TLuxHiTimer() {
     *alive_ = false;
     Destroying();
-    onTimer_ = nullptr;
+    // A free-running worker may be inside Timer(), reading the handler: it stops first.
     StopWorker();
+    onTimer_ = nullptr;
     if (timerId_ != 0) timeKillEvent(timerId_);
     timerId_ = 0;
     timeEndPeriod(static_cast<UINT>(minPeriod_));

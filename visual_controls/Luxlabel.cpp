@@ -1,5 +1,6 @@
 #include "visual_controls/Luxlabel.h"
 
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Text.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
@@ -282,7 +283,11 @@ void TLuxCustomLabel::Paint() {
     const TRect* clipRect = nullptr;
     if (GetBevelExtend() != 0) {
         r = bevel_->PaintBevel(Canvas(), r, bevel_->BorderColor() == Color() || Transparent());
-        clip = TRect(r.Left + Left(), r.Top + Top(), r.Right + Left(), r.Bottom + Top());
+        // The clip is in device coordinates, and a snapshot (PaintTo) moves the origin by every
+        // parent's offset: the canvas's own mapping knows where the label is.
+        POINT corners[2] = {{r.Left, r.Top}, {r.Right, r.Bottom}};
+        LPtoDP(Canvas()->Handle(), corners, 2);
+        clip = TRect(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
         clipRect = &clip;
         styles.Include(dtClip);
     }

@@ -1,23 +1,25 @@
 #include "visual_controls/Luxpointlist.h"
 
+#include <algorithm>
 #include <cstdint>
 
-// A slot holds a whole point: X in the high 32 bits, Y in the low 32 bits, so that every int
-// coordinate survives (a 16-bit packing would fold values outside -32768 .. 32767).
-static_assert(sizeof(void*) == 8, "a list slot holds two 32-bit coordinates");
-
+// A slot holds a point as one 32-bit value, X in the high 16 bits and Y in the low 16, both signed:
+// coordinates outside -32768 .. 32767 are held at the nearer end of that range, so that a polygon
+// through them stays within what a region can cover quickly.
 namespace {
 
+std::uint32_t Coordinate(int v) {
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
+}
+
 void* PackPoint(const TPoint& P) {
-    const auto x = static_cast<std::uint64_t>(static_cast<std::uint32_t>(P.X));
-    const auto y = static_cast<std::uint64_t>(static_cast<std::uint32_t>(P.Y));
-    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(x << 32 | y));
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(Coordinate(P.X) << 16 | Coordinate(P.Y)));
 }
 
 TPoint UnpackPoint(void* slot) {
-    const auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(slot));
-    return TPoint(static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 32)),
-                  static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+    const auto v = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(slot));
+    return TPoint(static_cast<std::int16_t>(static_cast<std::uint16_t>(v >> 16)),
+                  static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The point list of polygon regions and shapes: a list whose slots each hold one point, with a
-// change event that an update bracket holds back.
+// change event that an update bracket holds back. Coordinates are kept within -32768 .. 32767.
 #pragma once
 
 #include "platform/rtl/Lists.h"
@@ -11,7 +11,7 @@ class TLuxPointList : public TObject, public TList {
 public:
     // The point at Index; (0, 0) past the end.
     TPoint GetPoint(int Index) const;
-    // Ignored past the end.
+    // Ignored past the end; a coordinate outside the range is held at its nearer end.
     void PutPoint(int Index, const TPoint& P);
     // Stores through PutPoint and then notifies once more itself.
     void AddPoint(const TPoint& P);

@@ -11,7 +11,9 @@
 #include "visual_controls/Luxcont.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <utility>
@@ -968,14 +970,25 @@ void TLuxRegion::DefineProperties(TFiler* Filer) {
     Filer->DefineProperty(
         "PointList",
         [this](TReader* r) {
-            r->ReadListBegin();
-            while (!r->EndOfList()) {
-                const auto x = static_cast<int>(r->ReadInteger());
-                if (r->EndOfList()) throw EReadError("Invalid point list");
-                const auto y = static_cast<int>(r->ReadInteger());
-                points_->AddPoint(TPoint(x, y));
+            auto coordinate = [r] {
+                return static_cast<int>(std::clamp<std::int64_t>(r->ReadInteger(), INT_MIN, INT_MAX));
+            };
+            // The polygon is built once, from the whole list, also when the list breaks off.
+            points_->BeginUpdate();
+            try {
+                r->ReadListBegin();
+                while (!r->EndOfList()) {
+                    const int x = coordinate();
+                    if (r->EndOfList()) throw EReadError("Invalid point list");
+                    const int y = coordinate();
+                    points_->AddPoint(TPoint(x, y));
+                }
+                r->ReadListEnd();
+            } catch (...) {
+                points_->EndUpdate(true);
+                throw;
             }
-            r->ReadListEnd();
+            points_->EndUpdate(true);
         },
         [this](TWriter* w) {
             w->WriteListBegin();

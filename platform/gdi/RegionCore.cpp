@@ -189,13 +189,20 @@ Region Region::Polygon(const POINT* points, const int* counts, int polygons, int
     Region r;
     if (edges.empty()) return r;
     const long long y0 = std::max<long long>(minY, rowFrom), y1 = std::min<long long>(maxY, rowTo);
+    // Only the edges that span a row are looked at for it, so a long outline costs what its rows
+    // cross rather than rows times edges.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::vector<const Edge*> active;
+    std::size_t next = 0;
     std::vector<std::pair<long long, int>> crossings;
     std::vector<int> spans;
     for (long long y = y0; y < y1; ++y) {
         crossings.clear();
-        for (const Edge& e : edges) {
-            // The edge covers the row when the row's centre line y + 0.5 lies in [y0, y1).
-            if (y < e.y0 || y >= e.y1) continue;
+        while (next < edges.size() && edges[next].y0 <= y) active.push_back(&edges[next++]);
+        // The edge covers the row when the row's centre line y + 0.5 lies in [y0, y1).
+        std::erase_if(active, [y](const Edge* e) { return y >= e->y1; });
+        for (const Edge* edge : active) {
+            const Edge& e = *edge;
             const long long q = 2 * (e.y1 - e.y0);
             const long long num = 2 * e.x0 * (e.y1 - e.y0) + (2 * y + 1 - 2 * e.y0) * (e.x1 - e.x0);
             // First pixel whose centre x + 0.5 is at or right of the crossing num / q.

@@ -434,6 +434,24 @@ void VisualControls() {
         c.Add("bitmap-compressed", "\x03" + Written([&](TStream* s) { stWriteBitmap(*s, *pic, true, -1); }));
     }
     {
+        // How the stream ends, then the list's integers, 8 bytes each.
+        Corpus c("visual_controls", "regionstream");
+        const std::vector<std::vector<std::int64_t>> lists{
+            {0, 0, 40, 0, 0, 40},
+            {-32768, -32768, 32767, -32768, -32768, 32767},
+            {5, 5, 30, 5, 30, 30, 5, 30, -5, -1, 100, 200, -300, 70, 12, 12},
+            {-2000000000, 0, 2000000000, 0, 0, 70000},
+        };
+        for (std::size_t k = 0; k < lists.size(); ++k)
+            for (char mode = 0; mode < 3; ++mode) {
+                std::string seed(1, mode);
+                for (std::int64_t v : lists[k])
+                    for (int b = 0; b < 8; ++b)
+                        seed += static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * b));
+                c.Add("points" + std::to_string(k) + "-" + std::to_string(mode), seed);
+            }
+    }
+    {
         Corpus c("visual_controls", "regiondata");
         Corpus b("visual_controls", "borderbmp");
         for (int kind = 0; kind < 3; ++kind) {

@@ -240,3 +240,30 @@ TEST(TLuxHiTimer, DestructionIsClean) {
         EXPECT_EQ(rec.ticks, 1) << "a timer freed by its own handler";
     }
 }
+
+TEST(TLuxHiTimer, FreedWhileItsWorkerTicks) {
+    // Unsynchronized workers read the handler on their own thread; freeing the timers from here must
+    // wait for a tick in progress before anything of the timer goes. The count is relaxed, so that
+    // watching it orders nothing between the threads.
+    struct Counter : TObject {
+        void Tick(TObject*) { ticks.fetch_add(1, std::memory_order_relaxed); }
+        std::atomic<int> ticks{0};
+    };
+    constexpr int kTimers = 4;
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    for (int round = 0; round < 100 && Clock::now() < end; ++round) {
+        Counter counters[kTimers];
+        TLuxHiTimer* timers[kTimers];
+        for (int i = 0; i < kTimers; ++i) {
+            timers[i] = new TLuxHiTimer(nullptr, 1);
+            timers[i]->SetSynchronize(false);
+            timers[i]->SetOnTimer(TNotifyEvent::Bind<&Counter::Tick>(&counters[i]));
+            timers[i]->SetEnabled(true);
+        }
+        for (int i = 0; i < kTimers; ++i) {
+            while (counters[i].ticks.load(std::memory_order_relaxed) < 2 && Clock::now() < end)
+                std::this_thread::yield();
+            delete timers[i];
+        }
+    }
+}

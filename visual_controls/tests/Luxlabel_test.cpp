@@ -3,6 +3,7 @@
 #include "platform/gdi/Draw.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -638,4 +639,37 @@ TEST_F(LuxlabelTest, AGlyphLabelOnTheGlobalContainersListStreamsAsTheInternalIde
     EXPECT_EQ(copy->Font3D()->Style(), tdRaised);
     EXPECT_EQ(copy->Bevel()->BorderWidth(), 3);
     EXPECT_EQ(copy->Width(), label->Width());
+}
+
+TEST_F(LuxlabelTest, ASnapshotOfABevelledLabelInsideAPanelEqualsTheScreen) {
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetCaption("");
+    panel->SetBounds(60, 45, 130, 70);
+    auto* label = new TLuxLabel(form.get());
+    label->SetParent(panel);
+    label->SetBounds(4, 4, 100, 30);
+    label->SetAutoSize(false);
+    label->SetCaption("Wide text");
+    label->Font()->SetColor(clRed);
+    label->Bevel()->SetBevelStyleInner(bvLowered);
+    label->Bevel()->SetWidthInner(2);
+
+    // What the panel's window shows.
+    panel->Update();
+    TBitmap screen;
+    screen.SetSize(panel->Width(), panel->Height());
+    HDC dc = GetDC(panel->Handle());
+    BitBlt(screen.Canvas()->Handle(), 0, 0, panel->Width(), panel->Height(), dc, 0, 0, SRCCOPY);
+    ReleaseDC(panel->Handle(), dc);
+    ASSERT_GT(Count(screen, clRed), 0) << "the text is on the screen";
+
+    auto snapshot = Shot(panel);
+    EXPECT_EQ(Count(*snapshot, clRed), Count(screen, clRed)) << "the text is in the snapshot";
+    int differ = 0;
+    for (int y = 0; y < screen.Height(); ++y)
+        for (int x = 0; x < screen.Width(); ++x)
+            if (ColorToRGB(snapshot->Canvas()->Pixels(x, y)) != ColorToRGB(screen.Canvas()->Pixels(x, y)))
+                ++differ;
+    EXPECT_EQ(differ, 0);
 }

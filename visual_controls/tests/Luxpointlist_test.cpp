@@ -22,20 +22,32 @@ std::vector<TPoint> All(const TLuxPointList& l) {
 
 } // namespace
 
-// Each slot keeps both coordinates whole, negative ones and those beyond 16 bits included.
-TEST(LuxPointList, KeepsWholeCoordinates) {
-    const std::vector<TPoint> points{
-        {-5, -1}, {10, 20}, {70000, -40000}, {INT_MIN, INT_MAX}, {32767, -32768}};
+// Each slot keeps a point within -32768 .. 32767, negative ones included; a coordinate beyond is held
+// at the nearer end of the range.
+TEST(LuxPointList, KeepsCoordinatesInSixteenBits) {
+    struct Case {
+        TPoint stored, read;
+    };
+    const Case cases[] = {
+        {{-5, -1}, {-5, -1}},
+        {{10, 20}, {10, 20}},
+        {{32767, -32768}, {32767, -32768}},
+        {{-32768, 32767}, {-32768, 32767}},
+        {{70000, -40000}, {32767, -32768}},
+        {{INT_MIN, INT_MAX}, {-32768, 32767}},
+        {{32768, -32769}, {32767, -32768}},
+    };
     TLuxPointList l;
-    for (const TPoint& p : points) l.AddPoint(p);
-    EXPECT_EQ(All(l), points);
+    for (const Case& c : cases) l.AddPoint(c.stored);
+    for (int i = 0; i < l.Count(); ++i) EXPECT_EQ(l.GetPoint(i), cases[i].read) << i;
     l.PutPoint(2, TPoint(-1, 65536));
-    EXPECT_EQ(l.GetPoint(2), TPoint(-1, 65536));
+    EXPECT_EQ(l.GetPoint(2), TPoint(-1, 32767));
     // Past the end: nothing read, nothing stored.
-    EXPECT_EQ(l.GetPoint(5), TPoint(0, 0));
+    const int n = l.Count();
+    EXPECT_EQ(l.GetPoint(n), TPoint(0, 0));
     EXPECT_EQ(l.GetPoint(-1), TPoint(0, 0));
-    l.PutPoint(5, TPoint(1, 1));
-    EXPECT_EQ(l.Count(), 5);
+    l.PutPoint(n, TPoint(1, 1));
+    EXPECT_EQ(l.Count(), n);
 }
 
 TEST(LuxPointList, ChangeNotifications) {
@@ -70,7 +82,7 @@ TEST(LuxPointList, ChangeNotifications) {
     // Clone clears the destination and adds every point, two notifications each.
     TLuxPointList src, dest;
     src.AddPoint(TPoint(1, 1));
-    src.AddPoint(TPoint(-2, 70000));
+    src.AddPoint(TPoint(-2, 30000));
     Counter destCounter;
     dest.AddPoint(TPoint(9, 9));
     dest.OnChange = TNotifyEvent::Bind<&Counter::Changed>(&destCounter);

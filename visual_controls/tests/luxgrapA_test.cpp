@@ -193,13 +193,13 @@ TEST(LuxShapeCalc, TeethWithoutTeeth) {
         LuxShapeCalc(TRect(0, 0, 50, 100), stRectangle, &teeth, false, nullptr, 33, &bevel, nullptr, &list);
         EXPECT_EQ(list.Count(), 6) << d;
     }
-    // Sizes at the ends of the int range stay in range.
+    // Sizes at the ends of the int range stay in range, and the list holds the point at its end.
     teeth.SetDirection(tdLeft);
     teeth.SetBoolean(0, false);
     teeth.SetInteger(0, INT_MAX);
     teeth.SetInteger(1, INT_MIN);
     LuxShapeCalc(TRect(0, 0, 50, 100), stRectangle, &teeth, false, nullptr, 33, &bevel, nullptr, &list);
-    EXPECT_EQ(list.GetPoint(0), TPoint(INT_MAX, 99));
+    EXPECT_EQ(list.GetPoint(0), TPoint(32767, 99));
     teeth.SetBoolean(0, true);
     // Painting it draws the plain polygon.
     auto b = Canvas(50, 100);

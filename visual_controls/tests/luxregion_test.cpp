@@ -1,6 +1,7 @@
 #include "visual_controls/luxregion.h"
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/TypInfo.h"
 #include "visual_controls/Luxclass.h"
@@ -466,10 +467,10 @@ TEST(LuxRegion, PointListStream) {
                                  std::string("\x00", 1);
     EXPECT_EQ(stream.DataString(), expected);
 
-    // Through a whole component: read back appended to the points already there, every int whole.
+    // Through a whole component: read back appended to the points already there.
     TRegionHolder holder(nullptr);
     holder.Region.Points()->AddPoint(TPoint(-5, -1));
-    holder.Region.Points()->AddPoint(TPoint(70000, -40000));
+    holder.Region.Points()->AddPoint(TPoint(32767, -32768));
     TMemoryStream whole;
     TWriter(&whole).WriteRootComponent(&holder);
     TRegionHolder back(nullptr);
@@ -478,7 +479,7 @@ TEST(LuxRegion, PointListStream) {
     TReader(&whole).ReadRootComponent(&back);
     ASSERT_EQ(back.Region.Points()->Count(), 3);
     EXPECT_EQ(back.Region.Points()->GetPoint(1), TPoint(-5, -1));
-    EXPECT_EQ(back.Region.Points()->GetPoint(2), TPoint(70000, -40000));
+    EXPECT_EQ(back.Region.Points()->GetPoint(2), TPoint(32767, -32768));
 
     // An empty list writes nothing.
     TLuxRegion empty;
@@ -488,4 +489,104 @@ TEST(LuxRegion, PointListStream) {
         empty.DefineProperties(&w);
     }
     EXPECT_EQ(none.Size(), 0);
+}
+
+namespace {
+
+// An integer as the filer writes it.
+std::string Encoded(std::int64_t v) {
+    TMemoryStream s;
+    {
+        TWriter w(&s);
+        w.WriteInteger(v);
+    }
+    return s.DataString();
+}
+
+// Counts the point list's notifications on their way to the region.
+struct Relay {
+    TNotifyEvent next;
+    int n = 0;
+    void Changed(TObject* Sender) {
+        ++n;
+        if (next) next(Sender);
+    }
+};
+
+} // namespace
+
+// Points far outside the 16-bit range, streamed or set as a polygon, are held at its ends: the
+// polygon through them is built once after the list is read, and covers no more than the range.
+TEST(LuxRegion, PointsOutsideSixteenBitsAreHeldAtTheRangesEnds) {
+    const std::vector<TPoint> kept{{-32768, -32768}, {32767, -32768}, {-32768, 32767}};
+    Rgn polygon(PolygonRgn({{-32768, -32768}, {32767, -32768}, {-32768, 32767}}));
+    for (const int far : {70000, 2000000000}) {
+        SCOPED_TRACE(far);
+        const std::vector<TPoint> given{{-far, -far}, {far, -far}, {-far, far}};
+
+        // A stream written with stand-ins, which then take the far values.
+        TRegionHolder holder(nullptr);
+        holder.Region.SetRegionShape(rsPointList);
+        for (int i = 0; i < 3; ++i) holder.Region.Points()->AddPoint(TPoint(12001 + 2 * i, 12002 + 2 * i));
+        TMemoryStream written;
+        TWriter(&written).WriteRootComponent(&holder);
+        std::string bytes = written.DataString();
+        for (int i = 0; i < 3; ++i)
+            for (const auto& [standIn, value] :
+                 {std::pair{12001 + 2 * i, given[i].X}, {12002 + 2 * i, given[i].Y}}) {
+                const std::string from = Encoded(standIn);
+                const auto at = bytes.find(from);
+                ASSERT_NE(at, std::string::npos);
+                ASSERT_EQ(bytes.find(from, at + 1), std::string::npos);
+                bytes.replace(at, from.size(), Encoded(value));
+            }
+
+        TRegionHolder back(nullptr);
+        Relay relay{back.Region.Points()->OnChange};
+        back.Region.Points()->OnChange = TNotifyEvent::Bind<&Relay::Changed>(&relay);
+        TMemoryStream in(bytes);
+        TReader(&in).ReadRootComponent(&back);
+        ASSERT_EQ(back.Region.Shape(), rsPointList);
+        ASSERT_EQ(back.Region.Points()->Count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(back.Region.Points()->GetPoint(i), kept[i]) << i;
+        EXPECT_EQ(relay.n, 1) << "the polygon is built once, after the list";
+        back.Region.CreateRegion(TRect(0, 0, 100, 100));
+        EXPECT_TRUE(EqualRgn(back.Region.BuiltRegion(), polygon));
+        back.Region.SetRegion();
+        EXPECT_TRUE(EqualRgn(back.Region.AppliedRegion(), polygon));
+
+        // Set as a polygon.
+        TLuxRegion set;
+        set.SetUserPolygonRgn(given);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(set.Points()->GetPoint(i), kept[i]) << i;
+        set.SetRegionShape(rsUserRegion);
+        set.CreateRegion(TRect(0, 0, 100, 100));
+        EXPECT_TRUE(EqualRgn(set.BuiltRegion(), polygon));
+    }
+}
+
+// A list that breaks off after an X is refused, and the points read before it keep their polygon.
+TEST(LuxRegion, ABrokenPointListKeepsThePointsReadBeforeAndTheirPolygon) {
+    TRegionHolder holder(nullptr);
+    holder.Region.SetRegionShape(rsPointList);
+    for (const TPoint& p : {TPoint(0, 0), TPoint(40, 0), TPoint(0, 40), TPoint(12345, 12346)})
+        holder.Region.Points()->AddPoint(p);
+    TMemoryStream written;
+    TWriter(&written).WriteRootComponent(&holder);
+    std::string bytes = written.DataString();
+    const std::string lastY = Encoded(12346);
+    const auto at = bytes.find(lastY);
+    ASSERT_NE(at, std::string::npos);
+    bytes.erase(at, lastY.size());
+
+    TRegionHolder back(nullptr);
+    Relay relay{back.Region.Points()->OnChange};
+    back.Region.Points()->OnChange = TNotifyEvent::Bind<&Relay::Changed>(&relay);
+    TMemoryStream in(bytes);
+    EXPECT_THROW(TReader(&in).ReadRootComponent(&back), EReadError);
+    EXPECT_EQ(back.Region.Points()->Count(), 3);
+    EXPECT_EQ(relay.n, 1);
+    back.Region.CreateRegion(TRect(0, 0, 100, 100));
+    Rgn triangle(PolygonRgn({{0, 0}, {40, 0}, {0, 40}}));
+    EXPECT_TRUE(EqualRgn(back.Region.BuiltRegion(), triangle));
 }
