@@ -42,10 +42,12 @@ class TBusyLoad {
 public:
     TBusyLoad() {
         const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+        const pid_t parent = ::getpid();
         for (unsigned i = 0; i < count; ++i) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != parent) ::_exit(0);
                 volatile unsigned long spins = 0;
                 for (;;) spins = spins + 1;
             }
