@@ -23,8 +23,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TFileStream;
 
 class TQuillonForm : public TForm {
 public:
@@ -243,6 +246,9 @@ public:
     void SendByte(int Length, const char* Data);
     void send_file_raw();
     void WaitForPromptAfterUpload();
+    // Path opened for reading through the run time's file service, or null when it cannot be opened
+    // or is not a file (a folder, a device, a pipe): each caller gives its own message.
+    static std::unique_ptr<TFileStream> OpenForRead(const std::string& Path);
 
     // Waits as the program does (Sleep, tick and pass counts), scaled by TimeScale.
     static void Delay(DWORD Ms);
