@@ -261,6 +261,10 @@ public:
     // connect) keeps at least this: a guard that fires while the wait it guards still runs breaks
     // the link.
     static constexpr int GuardFloor = 10000;
+    // The longest pause after an upload ("_LP"), in ms. The pause is a plain Sleep, during which the
+    // window neither paints nor closes: five minutes is far beyond the time a unit takes to store
+    // an image, and still a wait a user sits out.
+    static constexpr int MaxUploadPause = 300000;
     // Serial waits count 55-ms ticks.
     static int ScaledTicks(int Ticks) { return Scaled(Ticks, AnswerFloor / 55); }
     // The time a count of wait passes (messages, Sleep(1), messages) stood for: 1 ms a pass, as
