@@ -245,7 +245,9 @@ bool TQuillonForm::RunCommand(const std::string& line) {
         if (!w) return true;
         const int n = StrToIntDef(Trim(*w), 0);
         // Seconds; below zero there is no pause, and none lasts longer than a user can wait.
-        if (n != 0) UploadPause = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{n} * 1000, 0, MaxUploadPause));
+        if (n != 0)
+            UploadPause =
+                static_cast<int>(std::clamp<std::int64_t>(std::int64_t{n} * 1000, 0, MaxUploadPause));
         return true;
     }
     if (command == "_LC") {

@@ -48,8 +48,9 @@ TEST_F(QuillonFolders, AnUploadFileThatIsAFolderIsReportedAndTheScriptGoesOn) {
     const std::string folder = Folder("image.bin");
     // As for a missing file: the chain stops at _LF, and _LD tries the raw send of the path named.
     EXPECT_TRUE(RunScript("_LF " + folder + "\r\n_LA 10000\r\n_LV 1.0\r\n_LD\r\n_SC \"after\"\r\n"));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error! Unable to open file " + folder + ". Cannot upload file.",
-                                                 "Error opening " + folder + ".\r"}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{"Error! Unable to open file " + folder + ". Cannot upload file.",
+                                        "Error opening " + folder + ".\r"}));
     EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), "SUCCESS. Reading script file complete");
     EXPECT_TRUE(Main()->PickButton->Enabled());
     EXPECT_EQ(TakeReceived(6), "after\r");
