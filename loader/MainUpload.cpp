@@ -197,9 +197,11 @@ void TQuillonForm::SendByte(int Length, const char* Data) {
         CommandTimer->SetEnabled(true);
         VexComPort1->PutBlock(Data, static_cast<DWORD>(Length));
         CommandTimer->SetEnabled(false);
-        // 15000 and then 5000 passes of 1 ms, by the clock.
+        // 15000 and then 5000 passes of 1 ms, by the clock. The first guards against a line that
+        // never drains: shortened, it keeps a guard's floor, since a block that a busy machine or a
+        // slow unit still takes in is not a stuck line.
         bool drained = false;
-        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(15000);
+        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(15000, GuardFloor);
              GetTickCount64() - start < limit && PortOpen();) {
             if (VexComPort1->GetOutBuffUsed() == 0) {
                 drained = true;
