@@ -199,14 +199,16 @@ void TQuillonForm::SendByte(int Length, const char* Data) {
         CommandTimer->SetEnabled(false);
         // 15000 and then 5000 passes of 1 ms, by the clock. The first guards against a line that
         // never drains: shortened, it keeps a guard's floor, since a block that a busy machine or a
-        // slow unit still takes in is not a stuck line.
+        // slow unit still takes in is not a stuck line. Each wait looks before it reads the clock:
+        // one pass that handled messages past the time (a terminal drawing a long echo) must not
+        // fail a block that left meanwhile.
         bool drained = false;
-        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(15000, GuardFloor);
-             GetTickCount64() - start < limit && PortOpen();) {
+        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(15000, GuardFloor); PortOpen();) {
             if (VexComPort1->GetOutBuffUsed() == 0) {
                 drained = true;
                 break;
             }
+            if (GetTickCount64() - start >= limit) break;
             Application->ProcessMessages();
             Sleep(1);
         }
@@ -215,13 +217,13 @@ void TQuillonForm::SendByte(int Length, const char* Data) {
             Abort() = 1;
             return;
         }
-        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(5000);
-             GetTickCount64() - start < limit && PortOpen();) {
+        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(5000); PortOpen();) {
             if (VexComPort1->GetCTS()) {
                 // Clears only what the port itself still holds: the line has taken the block.
                 VexComPort1->FlushOutBuffer();
                 return;
             }
+            if (GetTickCount64() - start >= limit) break;
             Application->ProcessMessages();
             Sleep(1);
         }
