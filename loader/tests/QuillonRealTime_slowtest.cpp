@@ -276,26 +276,11 @@ TEST_F(QuillonLongPass, ABlockThatLeftDuringALongPassOfMessagesIsNotFailed) {
     // The unit takes nothing at first, so the terminal's buffer fills and the send waits for a
     // chunk to leave. In that wait one message keeps the program past the wait's time (as a
     // terminal drawing a long echo on a busy machine does); meanwhile the unit reads everything.
-    Sim->Command("mute");
-    Sim->Command("stall");
-    TakeReceived();
     std::string raw;
     for (int i = 0; i < 60000; ++i) raw += static_cast<char>('a' + i % 23);
-    WriteFile("raw.bin", raw);
-    static TLoaderSim* sim = nullptr;
-    sim = Sim.get();
-    const auto timer = SetTimer(0, 0, 300, [](HWND, UINT, std::uintptr_t id, DWORD) {
-        KillTimer(0, id);
-        sim->Command("unstall");
+    RawSendToALateUnit(raw, 300, [] {
         const std::uint64_t until = GetTickCount64() + TQuillonForm::GuardFloor + 500;
         while (GetTickCount64() < until) Sleep(10);
     });
-    EXPECT_TRUE(RunScript("_LF " + Dir() + "/raw.bin\r\n_LD\r\n"));
-    KillTimer(0, timer);
-    Sim->Command("unstall");
-    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
-    EXPECT_EQ(ProgressForm->AbortFlag, 0);
-    const std::string received = TakeReceived(raw.size());
-    EXPECT_EQ(received.size(), raw.size());
-    EXPECT_TRUE(received == raw) << "the bytes differ";
+    ExpectDelivered(raw);
 }

@@ -285,10 +285,7 @@ TEST_F(QuillonSerial, BlockSizesEmptyFilesAndTheRawSend) {
     WriteFile("raw.bin", raw);
     Seam->Clear();
     EXPECT_TRUE(RunScript("_LA 10000\r\n_LF " + Dir() + "/raw.bin\r\n_LD\r\n"));
-    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
-    const std::string received = TakeReceived(raw.size());
-    EXPECT_EQ(received.size(), raw.size());
-    EXPECT_TRUE(received == raw) << "the bytes differ";
+    ExpectDelivered(raw);
 }
 
 TEST_F(QuillonSerial, TheRawSendWaitsForAUnitThatReadsLate) {
@@ -296,25 +293,9 @@ TEST_F(QuillonSerial, TheRawSendWaitsForAUnitThatReadsLate) {
     Start();
     // The unit takes none of the line for two seconds, as when the machine is busy: the terminal's
     // buffer fills and a chunk waits that long to leave. Every byte still arrives, with nothing said.
-    Sim->Command("mute");
-    Sim->Command("stall");
-    TakeReceived();
     const std::string raw = Bytes(60000, 5);
-    WriteFile("raw.bin", raw);
-    static TLoaderSim* sim = nullptr;
-    sim = Sim.get();
-    const auto timer = SetTimer(0, 0, 2000, [](HWND, UINT, std::uintptr_t id, DWORD) {
-        KillTimer(0, id);
-        sim->Command("unstall");
-    });
-    EXPECT_TRUE(RunScript("_LF " + Dir() + "/raw.bin\r\n_LD\r\n"));
-    KillTimer(0, timer);
-    Sim->Command("unstall");
-    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
-    EXPECT_EQ(ProgressForm->AbortFlag, 0);
-    const std::string received = TakeReceived(raw.size());
-    EXPECT_EQ(received.size(), raw.size());
-    EXPECT_TRUE(received == raw) << "the bytes differ";
+    RawSendToALateUnit(raw, 2000);
+    ExpectDelivered(raw);
 }
 
 TEST_F(QuillonSerial, RefusedUploadAndAMissingFile) {
