@@ -1,7 +1,8 @@
 #include "loader/LoaderSettings.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+
 #include <limits>
 
 namespace {
@@ -163,7 +164,10 @@ TLoaderDefaults ParseLoaderDefault(const std::string& bytes) {
 }
 
 std::optional<std::string> ReadSettingsFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        TFileStream in(fileName, fmOpenRead | fmShareDenyWrite);
+        return ReadToEnd(in);
+    } catch (const EFOpenError&) {
+        return std::nullopt;
+    }
 }

@@ -34,7 +34,7 @@ struct TLoaderDefaults {
 // is not part of the value) or at the end of the bytes, and holds at most 351 characters.
 TLoaderDefaults ParseLoaderDefault(const std::string& bytes);
 
-// The whole file, or nullopt when it cannot be read.
+// The whole file, or nullopt when it cannot be opened or is not a file (a folder, a device).
 std::optional<std::string> ReadSettingsFile(const std::string& fileName);
 
 // The integer at the start of text after blanks, as "%d" reads it; nullopt when there is none.

@@ -4,16 +4,44 @@
 #include "loader/Progress.h"
 #include "loader/ScriptText.h"
 
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Sync.h"
 
-#include <fstream>
+#include <algorithm>
 
 namespace {
 
 int Aborted() {
     return ProgressForm ? ProgressForm->AbortFlag : 0;
 }
+
+// A script's bytes one at a time, read a block at a time as the run goes, as a text file is.
+class TScriptFile {
+public:
+    explicit TScriptFile(TStream& stream) : stream_(stream) {}
+    bool Get(char& c) {
+        if (pos_ == end_) {
+            if (ended_) return false;
+            end_ = std::max(stream_.Read(buffer_, sizeof buffer_), 0);
+            pos_ = 0;
+            if (end_ == 0) {
+                ended_ = true;
+                return false;
+            }
+        }
+        c = buffer_[pos_++];
+        return true;
+    }
+    bool Ended() const { return ended_; }
+
+private:
+    TStream& stream_;
+    char buffer_[128];
+    int pos_ = 0;
+    int end_ = 0;
+    bool ended_ = false;
+};
 
 } // namespace
 
@@ -54,8 +82,8 @@ bool TQuillonForm::read_ini() {
     SetStatusText("Reading script file. Please wait....");
     Application->ProcessMessages();
 
-    std::ifstream file(ScriptPath, std::ios::binary);
-    if (!file) {
+    const std::unique_ptr<TFileStream> stream = OpenForRead(ScriptPath);
+    if (!stream) {
         LastMessage = "Error opening file " + ScriptPath + " for read.";
         Fail(LastMessage);
         SetStatusText(" ");
@@ -97,12 +125,13 @@ bool TQuillonForm::read_ini() {
         Application->ProcessMessages();
         return true;
     };
+    TScriptFile file(*stream);
     char c;
     bool going = true;
-    while (going && Aborted() == 0 && !Application->Terminated() && file.get(c)) {
+    while (going && Aborted() == 0 && !Application->Terminated() && file.Get(c)) {
         if (reader.Feed(c)) going = runLine();
     }
-    if (going && Aborted() == 0 && !Application->Terminated() && file.eof() && reader.Finish()) runLine();
+    if (going && Aborted() == 0 && !Application->Terminated() && file.Ended() && reader.Finish()) runLine();
     if (ended) return result;
 
     SetStatusText(" ");
@@ -215,7 +244,10 @@ bool TQuillonForm::RunCommand(const std::string& line) {
     if (command == "_LP") {
         if (!w) return true;
         const int n = StrToIntDef(Trim(*w), 0);
-        if (n != 0) UploadPause = n * 1000;
+        // Seconds; below zero there is no pause, and none lasts longer than a user can wait.
+        if (n != 0)
+            UploadPause =
+                static_cast<int>(std::clamp<std::int64_t>(std::int64_t{n} * 1000, 0, MaxUploadPause));
         return true;
     }
     if (command == "_LC") {
@@ -225,8 +257,7 @@ bool TQuillonForm::RunCommand(const std::string& line) {
     if (command == "_LF") {
         if (!w) return true;
         UploadFile = *w;
-        std::ifstream file(UploadFile, std::ios::binary);
-        if (!file) {
+        if (!OpenForRead(UploadFile)) {
             LastMessage = "Error! Unable to open file " + *w + ". Cannot upload file.";
             Fail(LastMessage);
         } else {

@@ -23,8 +23,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TFileStream;
 
 class TQuillonForm : public TForm {
 public:
@@ -243,6 +246,9 @@ public:
     void SendByte(int Length, const char* Data);
     void send_file_raw();
     void WaitForPromptAfterUpload();
+    // Path opened for reading through the run time's file service, or null when it cannot be opened
+    // or is not a file (a folder, a device, a pipe): each caller gives its own message.
+    static std::unique_ptr<TFileStream> OpenForRead(const std::string& Path);
 
     // Waits as the program does (Sleep, tick and pass counts), scaled by TimeScale.
     static void Delay(DWORD Ms);
@@ -255,6 +261,10 @@ public:
     // connect) keeps at least this: a guard that fires while the wait it guards still runs breaks
     // the link.
     static constexpr int GuardFloor = 10000;
+    // The longest pause after an upload ("_LP"), in ms. The pause is a plain Sleep, during which the
+    // window neither paints nor closes: five minutes is far beyond the time a unit takes to store
+    // an image, and still a wait a user sits out.
+    static constexpr int MaxUploadPause = 300000;
     // Serial waits count 55-ms ticks.
     static int ScaledTicks(int Ticks) { return Scaled(Ticks, AnswerFloor / 55); }
     // The time a count of wait passes (messages, Sleep(1), messages) stood for: 1 ms a pass, as

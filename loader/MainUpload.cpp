@@ -4,13 +4,12 @@
 #include "loader/Progress.h"
 #include "loader/ScriptText.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Sync.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -23,22 +22,29 @@ int& Abort() {
 }
 
 // Reads exactly count bytes into block; false when the file ends first.
-bool ReadBlock(std::ifstream& file, std::string& block, int count) {
+bool ReadBlock(TStream& file, std::string& block, int count) {
     block.resize(static_cast<std::size_t>(count));
-    file.read(block.data(), count);
-    return file.gcount() == count;
+    return file.Read(block.data(), count) == count;
 }
 
 } // namespace
 
+std::unique_ptr<TFileStream> TQuillonForm::OpenForRead(const std::string& Path) {
+    try {
+        return std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
+    } catch (const EFOpenError&) {
+        return nullptr;
+    }
+}
+
 bool TQuillonForm::get_file_checksum() {
-    std::ifstream file(UploadFile, std::ios::binary);
+    const std::unique_ptr<TFileStream> file = OpenForRead(UploadFile);
     if (!file) {
         LastMessage = "Error opening file " + UploadFile + ". Unable to get file checksum";
         Fail(LastMessage);
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadToEnd(*file);
     FileChecksum = FileChecksum16(bytes);
     FileSize = static_cast<std::int64_t>(bytes.size());
     return true;
@@ -65,18 +71,15 @@ void TQuillonForm::get_data_checksum(const char* Data, int Length) {
 void TQuillonForm::UploadButtonClick(TObject*) {
     SetStatusText("Reading script file. Please wait....");
     NoUploadRunning = false;
-    {
-        std::ifstream probe(UploadFile, std::ios::binary);
-        if (!probe) {
-            LastMessage = "Error opening " + UploadFile + ".\r";
-            Fail(LastMessage);
-            NoUploadRunning = true;
-            return;
-        }
+    if (!OpenForRead(UploadFile)) {
+        LastMessage = "Error opening " + UploadFile + ".\r";
+        Fail(LastMessage);
+        NoUploadRunning = true;
+        return;
     }
     BlockCount = static_cast<int>(FileSize / BlockSize);
     const int rest = static_cast<int>(FileSize - static_cast<std::int64_t>(BlockCount) * BlockSize);
-    std::ifstream file(UploadFile, std::ios::binary);
+    std::unique_ptr<TFileStream> file = OpenForRead(UploadFile);
     if (!file) {
         LastMessage = "Error opening " + UploadFile + ".\r";
         Fail(LastMessage);
@@ -99,7 +102,7 @@ void TQuillonForm::UploadButtonClick(TObject*) {
     // A file that is shorter now than when its size was taken cannot give the body the header
     // announced: the upload stops as a cancelled one does.
     const auto readOrAbort = [&](int count) {
-        if (ReadBlock(file, block, count)) return true;
+        if (ReadBlock(*file, block, count)) return true;
         Abort() = 1;
         return false;
     };
@@ -128,7 +131,7 @@ void TQuillonForm::UploadButtonClick(TObject*) {
             Application->ProcessMessages();
         }
     }
-    file.close();
+    file.reset();
     if (ProgressForm) ProgressForm->HideProgressForm();
     ConfigMenu->SetVisible(true);
     Ethernet1->SetVisible(true);
@@ -194,14 +197,18 @@ void TQuillonForm::SendByte(int Length, const char* Data) {
         CommandTimer->SetEnabled(true);
         VexComPort1->PutBlock(Data, static_cast<DWORD>(Length));
         CommandTimer->SetEnabled(false);
-        // 15000 and then 5000 passes of 1 ms, by the clock.
+        // 15000 and then 5000 passes of 1 ms, by the clock. The first guards against a line that
+        // never drains: shortened, it keeps a guard's floor, since a block that a busy machine or a
+        // slow unit still takes in is not a stuck line. Each wait looks before it reads the clock:
+        // one pass that handled messages past the time (a terminal drawing a long echo) must not
+        // fail a block that left meanwhile.
         bool drained = false;
-        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(15000);
-             GetTickCount64() - start < limit && PortOpen();) {
+        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(15000, GuardFloor); PortOpen();) {
             if (VexComPort1->GetOutBuffUsed() == 0) {
                 drained = true;
                 break;
             }
+            if (GetTickCount64() - start >= limit) break;
             Application->ProcessMessages();
             Sleep(1);
         }
@@ -210,13 +217,13 @@ void TQuillonForm::SendByte(int Length, const char* Data) {
             Abort() = 1;
             return;
         }
-        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(5000);
-             GetTickCount64() - start < limit && PortOpen();) {
+        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(5000); PortOpen();) {
             if (VexComPort1->GetCTS()) {
                 // Clears only what the port itself still holds: the line has taken the block.
                 VexComPort1->FlushOutBuffer();
                 return;
             }
+            if (GetTickCount64() - start >= limit) break;
             Application->ProcessMessages();
             Sleep(1);
         }
@@ -234,7 +241,7 @@ void TQuillonForm::SendByte(int Length, const char* Data) {
 }
 
 void TQuillonForm::send_file_raw() {
-    std::ifstream file(UploadFile, std::ios::binary);
+    const std::unique_ptr<TFileStream> file = OpenForRead(UploadFile);
     if (!file) {
         LastMessage = "Error opening " + UploadFile + ".\r";
         Fail(LastMessage);
@@ -243,7 +250,7 @@ void TQuillonForm::send_file_raw() {
     if (!get_file_checksum() || FileSize <= 0) return;
     std::string block;
     const auto sendChunk = [&](int count) {
-        if (!ReadBlock(file, block, count)) return false;
+        if (!ReadBlock(*file, block, count)) return false;
         SendByte(count, block.data());
         // The raw send stops at its first failure.
         return Abort() == 0;

@@ -33,6 +33,7 @@ struct TRun {
     std::string Stderr;
     int Boxes = 0;
     bool Screenshot = false;
+    bool WindowShown = false; // the window RunQuillon waited for came up
 };
 
 std::string ReadWhole(const std::string& path) {
@@ -75,9 +76,10 @@ bool IsInformationWindow(const std::string& xdotool, const std::string& display,
 }
 
 // Runs Quillon in dir until it ends (at most limitSeconds), pressing Enter in every message box.
-// program: the build to run (the program itself, or the one with shortened waits).
+// program: the build to run (the program itself, or the one with shortened waits). With a window
+// pattern the run ends (and the program with it) once a window whose name matches it is visible.
 TRun RunQuillon(const std::string& dir, const std::string& name, int limitSeconds, bool screenshot = false,
-                const char* program = QUILLON_PATH) {
+                const char* program = QUILLON_PATH, const std::string& untilWindow = {}) {
     TRun run;
     const std::string xvfb = FindProgram("Xvfb");
     const std::string xdotool = FindProgram("xdotool");
@@ -94,6 +96,11 @@ TRun RunQuillon(const std::string& dir, const std::string& name, int limitSecond
         if (::waitpid(quillon.Pid, &status, WNOHANG) == quillon.Pid) {
             quillon.Pid = -1;
             run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (!untilWindow.empty() &&
+            !FindWindow(xdotool, display, untilWindow, name + "_xdotool.txt").empty()) {
+            run.WindowShown = true;
             break;
         }
         if (screenshot && !run.Screenshot &&
@@ -185,25 +192,34 @@ TEST_F(QuillonAutomatic, ARefusedUploadEndsWithAFailureStatus) {
 }
 
 TEST_F(QuillonAutomatic, ASilentUnitOrAMissingScriptEndWithAFailureStatus) {
+    enum TScript { file, none, folder };
     struct Case {
         const char* Name;
         bool Mute;
-        bool WithScript;
-        const char* Message;
+        TScript Script;
+        std::string Message;
     };
-    for (const Case c :
-         {Case{"silent unit", true, true,
-               "Error!! COM port communication failed. Please check RS232 connection/INI settings. "
-               "Exiting application"},
-          Case{"missing script", false, false, "Error opening file "}}) {
+    const Case cases[] = {
+        {"silent", true, file,
+         "Error!! COM port communication failed. Please check RS232 connection/INI settings. Exiting "
+         "application"},
+        {"noscript", false, none, "Error opening file " + dir_ + "/script.sld for read."},
+        // A folder opens on Linux as a file does, but is none: it is no script either.
+        {"folderscript", false, folder, "Error opening file " + dir_ + "/script.sld for read."},
+    };
+    for (const Case& c : cases) {
         TLoaderSim sim;
         ASSERT_TRUE(sim.Running());
         sim.MapTo(4);
         if (c.Mute) sim.Command("mute");
         Settings();
-        std::filesystem::remove(dir_ + "/script.sld");
-        if (c.WithScript) Script("_SC \"hello\"\r\n");
-        const TRun run = RunQuillon(dir_, std::string("quillon_") + (c.Mute ? "silent" : "noscript"), 60);
+        std::filesystem::remove_all(dir_ + "/script.sld");
+        if (c.Script == file) Script("_SC \"hello\"\r\n");
+        if (c.Script == folder) {
+            std::filesystem::create_directory(dir_ + "/script.sld");
+            std::ofstream(dir_ + "/script.sld/inside.sld", std::ios::binary) << "_SC \"hello\"\r\n";
+        }
+        const TRun run = RunQuillon(dir_, std::string("quillon_") + c.Name, 60);
         EXPECT_EQ(run.ExitStatus, 1) << c.Name << ": " << run.Stderr;
         EXPECT_NE(run.Stderr.find(c.Message), std::string::npos) << c.Name << ": " << run.Stderr;
         EXPECT_GE(run.Boxes, 1) << c.Name;
@@ -251,7 +267,13 @@ TEST_F(QuillonAutomatic, FailuresInTheScriptEndWithAFailureStatusAndTheirMessage
          "Upload cancelled/incomplete!!! Upload for " + dir_ + "/image.bin section was incomplete."},
         {"missing_file", "", "_LF " + dir_ + "/missing.bin\r\n_LD\r\n_SC \"after\"\r\n",
          "Error! Unable to open file " + dir_ + "/missing.bin. Cannot upload file."},
+        // A folder named as the file: _LA after it reads nothing, and the run goes on as for a
+        // missing file.
+        {"folder_file", "", "_LF " + dir_ + "/images\r\n_LA 10000\r\n_LV 1.0\r\n_LD\r\n_SC \"after\"\r\n",
+         "Error! Unable to open file " + dir_ + "/images. Cannot upload file."},
     };
+    std::filesystem::create_directory(dir_ + "/images");
+    std::ofstream(dir_ + "/images/image.bin", std::ios::binary) << "image";
     for (const Case& c : cases) {
         TLoaderSim sim;
         ASSERT_TRUE(sim.Running());
@@ -267,8 +289,22 @@ TEST_F(QuillonAutomatic, FailuresInTheScriptEndWithAFailureStatusAndTheirMessage
         EXPECT_GE(run.Boxes, 1) << c.Name;
         EXPECT_FALSE(sim.HasEvent("image accepted")) << c.Name;
         // The missing file's run goes on after its message, as a script does; the others stop.
-        EXPECT_EQ(sim.Received().find("after") != std::string::npos, std::string(c.Name) == "missing_file")
-            << c.Name;
+        const bool goesOn = std::string(c.Name) == "missing_file" || std::string(c.Name) == "folder_file";
+        EXPECT_EQ(sim.Received().find("after") != std::string::npos, goesOn) << c.Name;
         ClearComMappings();
     }
+}
+
+TEST_F(QuillonAutomatic, TheWindowComesUpWithAFolderForItsSettingsFile) {
+    TLoaderSim sim;
+    ASSERT_TRUE(sim.Running());
+    sim.MapTo(4);
+    // No settings can be read, so none apply: the program starts as without the file, finds the
+    // unit on COM4 and waits for the user.
+    std::filesystem::create_directory(dir_ + "/LoaderDefault.ini");
+    std::ofstream(dir_ + "/LoaderDefault.ini/inside.ini", std::ios::binary) << "Mode=Automatic\r\n";
+    const TRun run = RunQuillon(dir_, "quillon_folder_settings", 60, false, QUILLON_PATH, ":- Quillon$");
+    EXPECT_TRUE(run.WindowShown) << "exit status " << run.ExitStatus << ": " << run.Stderr;
+    EXPECT_EQ(run.ExitStatus, -1) << "the program ended by itself";
+    EXPECT_EQ(run.Boxes, 0) << run.Stderr;
 }

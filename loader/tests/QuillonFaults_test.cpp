@@ -44,7 +44,9 @@ TEST_F(QuillonFaults, AFileThatShrankAfterItsHeaderIsNotSentShort) {
 TEST_F(QuillonFaults, TheRawSendStopsAtItsFirstFailure) {
     StartSim(4);
     Start();
-    // On the normal console, without _LV, the file goes raw; the unit reads nothing of it.
+    // On the normal console, without _LV, the file goes raw; the unit reads nothing of it (and,
+    // once it reads again, echoes nothing for the terminal to draw).
+    Sim->Command("mute");
     Sim->Command("stall");
     WriteFile("raw.bin", std::string(200000, 'r'));
     RunScript("_LA 10000\r\n_LF " + Dir() + "/raw.bin\r\n_LD\r\n");

@@ -1,7 +1,8 @@
 // Real time over TCP: the keep-alive's line ends every 6.11 s while nothing else happens, until a
 // key is typed; the command time-out, which reconnects twice before it ends the script; "_SR" to a
 // unit that takes a second to accept the new connection; and the pause of 2.6 s between an upload's
-// header and its body.
+// header and its body. Over a pseudo-terminal: a raw send whose wait for a block to leave spends
+// longer than its time in one pass of messages.
 #include "support/LoaderTest.h"
 
 #include "platform/win/Clock.h"
@@ -18,6 +19,9 @@ class QuillonRealTime : public LoaderTest {
 protected:
     QuillonRealTime() { Scale = 1.0; }
 };
+
+// Shortened waits, except that a guard keeps its floor of ten seconds, which a test here outlasts.
+class QuillonLongPass : public LoaderTest {};
 
 // A relay in front of the unit, as a unit that restarts: it takes the first connection at once and
 // passes it on; once that one has ended, its queue stays full until Release, so a new connection's
@@ -264,4 +268,19 @@ TEST_F(QuillonRealTime, TheBodyFollowsItsHeaderAfter2600Ms) {
     ASSERT_NE(first, 0);
     EXPECT_GE(first - header, 2600);
     EXPECT_EQ(Sim->Image(1), body);
+}
+
+TEST_F(QuillonLongPass, ABlockThatLeftDuringALongPassOfMessagesIsNotFailed) {
+    StartSim(4);
+    Start();
+    // The unit takes nothing at first, so the terminal's buffer fills and the send waits for a
+    // chunk to leave. In that wait one message keeps the program past the wait's time (as a
+    // terminal drawing a long echo on a busy machine does); meanwhile the unit reads everything.
+    std::string raw;
+    for (int i = 0; i < 60000; ++i) raw += static_cast<char>('a' + i % 23);
+    RawSendToALateUnit(raw, 300, [] {
+        const std::uint64_t until = GetTickCount64() + TQuillonForm::GuardFloor + 500;
+        while (GetTickCount64() < until) Sleep(10);
+    });
+    ExpectDelivered(raw);
 }

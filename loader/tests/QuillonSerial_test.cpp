@@ -220,6 +220,42 @@ TEST_F(QuillonSerial, UploadsAFileTheSimulatorConfirms) {
     EXPECT_EQ(ProgressForm->AbortFlag, 0);
 }
 
+TEST_F(QuillonSerial, UploadPausesOutOfRangeAreNoneOrTheLongest) {
+    StartSim(4);
+    Start();
+    const std::string body = Bytes(2500);
+    WriteFile("image.bin", body);
+    struct Case {
+        const char* Seconds;
+        int Pause; // ms
+        double Scale;
+    };
+    // Below zero is no pause; a pause in seconds beyond what a user can wait for is the longest
+    // one (its product with 1000 is past the range of an int from 2147484 on). That one is shortened
+    // further here, so that the test does not wait out five minutes scaled.
+    const Case cases[] = {{"-1", 0, Scale}, {"3000000", TQuillonForm::MaxUploadPause, 0.001}};
+    int image = 0;
+    for (const Case& c : cases) {
+        Seam->Clear();
+        UploadPause = 4000;
+        EXPECT_TRUE(RunScript(std::string("_LP ") + c.Seconds + "\r\n"));
+        ASSERT_EQ(UploadPause, c.Pause) << c.Seconds;
+        TimeScale = c.Scale;
+        EXPECT_TRUE(RunScript(std::string("_LP ") + c.Seconds + "\r\n" + UploadScript(Dir() + "/image.bin")));
+        TimeScale = Scale;
+        EXPECT_TRUE(Boxes().empty()) << c.Seconds << ": " << Boxes().front();
+        EXPECT_EQ(Sim->Image(++image), body) << c.Seconds;
+        EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), "SUCCESS. Reading script file complete") << c.Seconds;
+    }
+    // A pause of 0 leaves the one set before.
+    RunScript("_LP 0\r\n");
+    EXPECT_EQ(UploadPause, TQuillonForm::MaxUploadPause);
+    RunScript("_LP 300\r\n_LP 301\r\n");
+    EXPECT_EQ(UploadPause, TQuillonForm::MaxUploadPause);
+    RunScript("_LP 299\r\n");
+    EXPECT_EQ(UploadPause, 299000);
+}
+
 TEST_F(QuillonSerial, BlockSizesEmptyFilesAndTheRawSend) {
     StartSim(4);
     Start();
@@ -247,8 +283,19 @@ TEST_F(QuillonSerial, BlockSizesEmptyFilesAndTheRawSend) {
     TakeReceived();
     const std::string raw(9000, 'r');
     WriteFile("raw.bin", raw);
+    Seam->Clear();
     EXPECT_TRUE(RunScript("_LA 10000\r\n_LF " + Dir() + "/raw.bin\r\n_LD\r\n"));
-    EXPECT_EQ(TakeReceived(raw.size()), raw);
+    ExpectDelivered(raw);
+}
+
+TEST_F(QuillonSerial, TheRawSendWaitsForAUnitThatReadsLate) {
+    StartSim(4);
+    Start();
+    // The unit takes none of the line for two seconds, as when the machine is busy: the terminal's
+    // buffer fills and a chunk waits that long to leave. Every byte still arrives, with nothing said.
+    const std::string raw = Bytes(60000, 5);
+    RawSendToALateUnit(raw, 2000);
+    ExpectDelivered(raw);
 }
 
 TEST_F(QuillonSerial, RefusedUploadAndAMissingFile) {

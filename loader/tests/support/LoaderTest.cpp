@@ -198,6 +198,34 @@ int LoaderTest::SimConnections() {
     return connections;
 }
 
+void LoaderTest::RawSendToALateUnit(const std::string& raw, unsigned afterMs, void (*then)()) {
+    Sim->Command("mute");
+    Sim->Command("stall");
+    TakeReceived();
+    WriteFile("raw.bin", raw);
+    static TLoaderSim* sim = nullptr;
+    static void (*after)() = nullptr;
+    sim = Sim.get();
+    after = then;
+    const auto timer = SetTimer(0, 0, afterMs, [](HWND, UINT, std::uintptr_t id, DWORD) {
+        KillTimer(0, id);
+        sim->Command("unstall");
+        if (after) after();
+    });
+    EXPECT_TRUE(RunScript("_LF " + Dir() + "/raw.bin\r\n_LD\r\n"));
+    KillTimer(0, timer);
+    // A send that stopped early still lets the unit read what it has.
+    Sim->Command("unstall");
+}
+
+void LoaderTest::ExpectDelivered(const std::string& raw) {
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    EXPECT_EQ(ProgressForm->AbortFlag, 0);
+    const std::string received = TakeReceived(raw.size());
+    EXPECT_EQ(received.size(), raw.size());
+    EXPECT_TRUE(received == raw) << "the bytes differ";
+}
+
 void LoaderTest::WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out << bytes;

@@ -58,6 +58,13 @@ protected:
     // own, opened now, has reached it, so that none opened before it is still on its way.
     int SimConnections();
 
+    // The raw send ("_LF", "_LD") of a file holding raw to a unit that answers nothing and reads
+    // nothing until a timer of afterMs, during the send, lets it read again and then runs then.
+    void RawSendToALateUnit(const std::string& raw, unsigned afterMs, void (*then)() = nullptr);
+    // No message was shown, nothing was aborted, and the unit received exactly raw since the last
+    // TakeReceived.
+    void ExpectDelivered(const std::string& raw);
+
     static void WriteFile(const std::string& name, const std::string& bytes);
     static std::string Settings(const std::vector<std::pair<int, std::string>>& values);
     std::string Dir() const { return dir_; }
