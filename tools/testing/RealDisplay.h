@@ -123,22 +123,32 @@ inline void DragOnScreen(const std::string& display, int x, int y, int dx, int d
 }
 
 // Starts a virtual X server (screen like "640x480x24") on a free display and returns its number
-// once it accepts clients.
+// once it accepts clients. Servers started at the same moment can race for one display, and the
+// loser ends without naming one: it is started again, for up to 30 s by the clock.
 inline std::optional<int> StartXvfb(const std::string& xvfb, const std::string& screen,
                                     const std::string& logPath, TChild& server) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    server.Pid =
-        Spawn(xvfb, {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"}, {},
-              "", logPath, fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char ch = 0;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    ::close(fds[0]);
-    if (number.empty()) return std::nullopt;
-    return std::stoi(number);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+        server.Pid =
+            Spawn(xvfb, {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                  {}, "", logPath, fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char ch = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+        ::close(fds[0]);
+        if (!number.empty()) return std::stoi(number);
+        if (server.Pid > 0) {
+            ::kill(server.Pid, SIGTERM);
+            ::waitpid(server.Pid, nullptr, 0);
+            server.Pid = -1;
+        }
+        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 } // namespace testing_display
