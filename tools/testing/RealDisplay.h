@@ -124,16 +124,19 @@ inline void DragOnScreen(const std::string& display, int x, int y, int dx, int d
 
 // Starts a virtual X server (screen like "640x480x24") on a free display and returns its number
 // once it accepts clients. Servers started at the same moment can race for one display, and the
-// loser ends without naming one: it is started again, for up to 30 s by the clock.
+// loser ends without naming one: it is started again, for up to 30 s by the clock. The server never
+// resets: a reset when its last client leaves (a window search ending) would drop a program that is
+// still connecting.
 inline std::optional<int> StartXvfb(const std::string& xvfb, const std::string& screen,
                                     const std::string& logPath, TChild& server) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-        server.Pid =
-            Spawn(xvfb, {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-                  {}, "", logPath, fds[1]);
+        server.Pid = Spawn(
+            xvfb,
+            {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+            {}, "", logPath, fds[1]);
         ::close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
