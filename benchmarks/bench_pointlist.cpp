@@ -9,6 +9,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/tests/support/ComponentStream.h"
 #include "visual_controls/VisualUnits.h"
 
 #include <benchmark/benchmark.h>
@@ -82,18 +83,10 @@ void BM_ReadFarTriangle(benchmark::State& state) {
     const int far = 2000000000;
     // The list holds only values in range: the far ones go into the stream by hand.
     std::string bytes = Written({{11001, 11002}, {11003, 11004}, {11005, 11006}});
-    auto encoded = [](std::int64_t v) {
-        TMemoryStream s;
-        {
-            TWriter w(&s);
-            w.WriteInteger(v);
-        }
-        return s.DataString();
-    };
     const int values[6] = {-far, -far, far, -far, -far, far};
     for (int i = 0; i < 6; ++i) {
-        const std::string from = encoded(11001 + i);
-        bytes.replace(bytes.find(from), from.size(), encoded(values[i]));
+        const std::string from = FilerInteger(11001 + i);
+        bytes.replace(bytes.find(from), from.size(), FilerInteger(values[i]));
     }
     ReadAndBuild(state, bytes);
 }

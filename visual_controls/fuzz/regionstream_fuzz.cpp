@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Filer.h"
+#include "platform/ui/tests/support/ComponentStream.h"
 #include "visual_controls/VisualUnits.h"
 #include "visual_controls/luxregion.h"
 
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string Encoded(std::int64_t v) {
-    TMemoryStream s;
-    {
-        TWriter w(&s);
-        w.WriteInteger(v);
-    }
-    return s.DataString();
-}
 
 // A form shape's stream with one point (1, 2), and where that point's integers stand in it.
 struct Template {
@@ -41,7 +33,7 @@ struct Template {
         TMemoryStream s;
         TWriter(&s).WriteRootComponent(&shape);
         bytes = s.DataString();
-        const std::string point = Encoded(1) + Encoded(2);
+        const std::string point = FilerInteger(1) + FilerInteger(2);
         list = bytes.find(point, bytes.find("PointList"));
         if (list == std::string::npos) __builtin_trap();
         end = list + point.size();
@@ -57,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i + 8 <= size; i += 8) {
         std::uint64_t v = 0;
         for (int k = 0; k < 8; ++k) v |= static_cast<std::uint64_t>(data[i + k]) << (8 * k);
-        ints.push_back(Encoded(static_cast<std::int64_t>(v)));
+        ints.push_back(FilerInteger(static_cast<std::int64_t>(v)));
     }
     const unsigned mode = data[0] % 3;
     // Mode 1: the list breaks off after its last X or Y.

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/TypInfo.h"
+#include "platform/ui/tests/support/ComponentStream.h"
 #include "visual_controls/Luxclass.h"
 #include "visual_controls/tests/support/PaintedBitmap.h"
 
@@ -493,16 +494,6 @@ TEST(LuxRegion, PointListStream) {
 
 namespace {
 
-// An integer as the filer writes it.
-std::string Encoded(std::int64_t v) {
-    TMemoryStream s;
-    {
-        TWriter w(&s);
-        w.WriteInteger(v);
-    }
-    return s.DataString();
-}
-
 // Counts the point list's notifications on their way to the region.
 struct Relay {
     TNotifyEvent next;
@@ -534,11 +525,11 @@ TEST(LuxRegion, PointsOutsideSixteenBitsAreHeldAtTheRangesEnds) {
         for (int i = 0; i < 3; ++i)
             for (const auto& [standIn, value] :
                  {std::pair{12001 + 2 * i, given[i].X}, {12002 + 2 * i, given[i].Y}}) {
-                const std::string from = Encoded(standIn);
+                const std::string from = FilerInteger(standIn);
                 const auto at = bytes.find(from);
                 ASSERT_NE(at, std::string::npos);
                 ASSERT_EQ(bytes.find(from, at + 1), std::string::npos);
-                bytes.replace(at, from.size(), Encoded(value));
+                bytes.replace(at, from.size(), FilerInteger(value));
             }
 
         TRegionHolder back(nullptr);
@@ -574,7 +565,7 @@ TEST(LuxRegion, ABrokenPointListKeepsThePointsReadBeforeAndTheirPolygon) {
     TMemoryStream written;
     TWriter(&written).WriteRootComponent(&holder);
     std::string bytes = written.DataString();
-    const std::string lastY = Encoded(12346);
+    const std::string lastY = FilerInteger(12346);
     const auto at = bytes.find(lastY);
     ASSERT_NE(at, std::string::npos);
     bytes.erase(at, lastY.size());

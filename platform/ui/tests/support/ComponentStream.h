@@ -177,3 +177,13 @@ inline std::string WithPropertiesReversed(const std::string& bytes) {
     reverse(reverse, root);
     return ComponentStreamBytes(root);
 }
+
+// An integer as the filer writes it (its type byte and the smallest form that holds it).
+inline std::string FilerInteger(std::int64_t v) {
+    TMemoryStream s;
+    {
+        TWriter w(&s);
+        w.WriteInteger(v);
+    }
+    return s.DataString();
+}
