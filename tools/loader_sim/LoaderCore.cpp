@@ -237,6 +237,10 @@ std::vector<int> LoaderCore::TakeDrops() {
     return std::exchange(Dropped, {});
 }
 
+std::vector<int> LoaderCore::TakeResets() {
+    return std::exchange(Reset, {});
+}
+
 ControlResult LoaderCore::Control(std::string_view line, int64_t now) {
     const std::string_view text = Trim(line);
     if (text.empty() || text.front() == '#') return {};
@@ -258,6 +262,8 @@ ControlResult LoaderCore::Control(std::string_view line, int64_t now) {
         RefuseNext = true;
     } else if (word == "DROP") {
         for (auto& [id, l] : Links) Dropped.push_back(id);
+    } else if (word == "ABORT") {
+        for (auto& [id, l] : Links) Reset.push_back(id);
     } else if (word == "RESET") {
         Loader = false;
         Halted = false;

@@ -61,6 +61,8 @@ public:
     std::optional<int64_t> NextDue() const;
     // Links that a "drop" closed; the caller closes them.
     std::vector<int> TakeDrops();
+    // Links that an "abort" closed; the caller closes them with a reset.
+    std::vector<int> TakeResets();
 
     ControlResult Control(std::string_view line, int64_t now);
 
@@ -112,6 +114,7 @@ private:
     std::vector<Image> Received;
     std::function<void(const Image&)> Sink;
     std::vector<int> Dropped;
+    std::vector<int> Reset;
     int64_t BusyUntil = 0; // flashing: nothing is sent before
     bool Loader = false;
     bool Mute = false;

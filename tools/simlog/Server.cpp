@@ -96,6 +96,17 @@ void Server::CloseLink(int id, int64_t now) {
     if (terminal && HangUp) HangUp(now);
 }
 
+void Server::ResetLink(int id, int64_t now) {
+    const auto it = Links.find(id);
+    if (it == Links.end()) return;
+    // Closed with a zero linger time, a connection ends with a reset; a terminal simply hangs up.
+    if (!it->second.Kind.Terminal) {
+        const linger abortive{1, 0};
+        ::setsockopt(it->second.Fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    }
+    CloseLink(id, now);
+}
+
 void Server::ReadLink(int id, int64_t now) {
     Link& l = Links[id];
     char buf[4096];
@@ -136,6 +147,7 @@ int Server::Run() {
         int64_t now = Clock.Elapsed();
         const bool quit = !Input.Run(Core, now, Diagnostics, Program) || !Script.Run(Core, now, Diagnostics, Program);
         for (int id : Core.TakeDrops()) CloseLink(id, now);
+        for (int id : Core.TakeResets()) ResetLink(id, now);
         for (auto& [id, l] : Links) l.Out += Core.TakeOutput(id, now);
         std::vector<int> ids;
         for (auto& [id, l] : Links) ids.push_back(id);

@@ -30,6 +30,8 @@ public:
     virtual std::optional<int64_t> NextDue() const = 0;
     // Links the core wants closed.
     virtual std::vector<int> TakeDrops() = 0;
+    // Links the core wants closed with a reset: the peer of a connection sees it reset, not ended.
+    virtual std::vector<int> TakeResets() { return {}; }
     virtual ControlResult Control(std::string_view line, int64_t now) = 0;
     // While stalled no link is read.
     virtual bool Stalled() const { return false; }
@@ -45,6 +47,12 @@ public:
     std::string TakeOutput(int id, int64_t now) override { return C.TakeOutput(id, now); }
     std::optional<int64_t> NextDue() const override { return C.NextDue(); }
     std::vector<int> TakeDrops() override { return C.TakeDrops(); }
+    std::vector<int> TakeResets() override {
+        if constexpr (requires(Core & c) { c.TakeResets(); })
+            return C.TakeResets();
+        else
+            return {};
+    }
     ControlResult Control(std::string_view line, int64_t now) override { return C.Control(line, now); }
     bool Stalled() const override {
         if constexpr (requires(const Core& c) { c.Stalled(); })
@@ -130,6 +138,7 @@ private:
     void ReadLink(int id, int64_t now);
     void WriteLink(int id, int64_t now);
     void CloseLink(int id, int64_t now);
+    void ResetLink(int id, int64_t now);
     int64_t Ns() const;
 
     Unit& Core;

@@ -193,6 +193,8 @@ ControlResult SimCore::Control(std::string_view line, int64_t now) {
         Mute = true;
     } else if (word == "unmute" && rest.empty()) {
         Mute = false;
+    } else if ((word == "stall" || word == "unstall") && rest.empty()) {
+        Stall = word == "stall";
     } else if (word == "drop" && rest.empty()) {
         for (auto& [id, c] : Connections) {
             Log.Event(now, c.Peer, "dropped");

@@ -45,6 +45,8 @@ public:
 
     SwitcherModel& Switcher() { return Device; }
     bool Muted() const { return Mute; }
+    // While stalled the program around the core reads no connection, so a client's output backs up.
+    bool Stalled() const { return Stall; }
     int64_t DelayMs() const { return Delay; }
     size_t ConnectionCount() const { return Connections.size(); }
 
@@ -71,6 +73,7 @@ private:
     std::vector<int> Dropped;
     int64_t Delay = 0;
     bool Mute = false;
+    bool Stall = false;
 };
 
 // Bytes of status lines that never end in "#", as a switcher gone wrong streams them.

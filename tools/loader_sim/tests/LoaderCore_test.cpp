@@ -146,6 +146,11 @@ TEST(LoaderCore, SilenceStallAndDrop) {
     u.Core.Control("drop", 0);
     EXPECT_EQ(u.Core.TakeDrops(), std::vector<int>{1});
     EXPECT_TRUE(u.Core.TakeDrops().empty());
+
+    u.Core.Control("abort", 0);
+    EXPECT_TRUE(u.Core.TakeDrops().empty());
+    EXPECT_EQ(u.Core.TakeResets(), std::vector<int>{1});
+    EXPECT_TRUE(u.Core.TakeResets().empty());
 }
 
 TEST(LoaderCore, ControlLines) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -160,4 +161,25 @@ TEST(LoaderSimProgram, ADropHangsUpThePseudoTerminalAndOffersANewOne) {
     const std::string text = ReadFile(std::string(dir) + "/log");
     EXPECT_NE(text.find("pty * disconnected"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
+}
+
+// An abort ends a connection with a reset, where a drop closes it in order.
+TEST(LoaderSimProgram, AnAbortResetsTheConnections) {
+    Child c = Spawn(LOADER_SIM_PATH, {"--port", "0", "--log", "/dev/null"});
+    ASSERT_GT(c.Pid, 0);
+    const std::string listening = ReadLine(c.Out);
+    ASSERT_EQ(listening.rfind("listening on 127.0.0.1:", 0), 0u) << listening;
+    const int tcp = ConnectLoopback(std::stoi(listening.substr(23)));
+    ASSERT_GE(tcp, 0);
+    EXPECT_EQ(Ask(tcp, "\r\n", "#>"), "\r\n#");
+    ASSERT_EQ(::write(c.In, "abort\n", 6), 6);
+    pollfd p{tcp, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    char byte = 0;
+    errno = 0;
+    EXPECT_EQ(::recv(tcp, &byte, 1, 0), -1);
+    EXPECT_EQ(errno, ECONNRESET);
+    ::close(tcp);
+    ASSERT_EQ(::write(c.In, "quit\n", 5), 5);
+    EXPECT_EQ(Wait(c), 0);
 }

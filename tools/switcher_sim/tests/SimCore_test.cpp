@@ -129,6 +129,14 @@ TEST_F(SimCoreTest, MuteSwallowsRepliesButNotTheCommands) {
     EXPECT_EQ(Push("KP 6\r"), "KP 6\r\n");
 }
 
+TEST_F(SimCoreTest, StallStopsTheReadingUntilUnstall) {
+    EXPECT_FALSE(Core.Stalled());
+    Control("stall");
+    EXPECT_TRUE(Core.Stalled());
+    Control("unstall");
+    EXPECT_FALSE(Core.Stalled());
+}
+
 TEST_F(SimCoreTest, DropClosesEveryClientAndForgetsItsOutput) {
     Core.Connect(2, "second", 0);
     Control("delay 100");
