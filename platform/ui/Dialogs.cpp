@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/rtl/Strings.h"
+
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Menus.h"
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -367,6 +371,14 @@ bool TFontDialog::Execute() {
 bool TOpenDialog::Execute() {
     if (OnShow) OnShow(this);
     const bool chosen = UiSeam().ExecuteOpenDialog(this);
+    // The chosen file's folder becomes the current directory, so that names relative to it (and
+    // the next dialog) start there; ofNoChangeDir keeps the current one. A folder that cannot be
+    // entered leaves it as it was.
+    if (chosen && !Options.Contains(ofNoChangeDir)) {
+        const std::string folder = ExtractFilePath(FileName);
+        if (!folder.empty() && ::chdir(PosixFileName(folder).c_str()) != 0) {
+        }
+    }
     if (OnClose) OnClose(this);
     return chosen;
 }

@@ -154,7 +154,8 @@ using TOpenOptions = TSet<TOpenOption>;
 class TOpenDialog : public TComponent {
 public:
     explicit TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
-    // True when the user chose a file (FileName holds it).
+    // True when the user chose a file (FileName holds it); its folder is then the current
+    // directory, unless Options hold ofNoChangeDir.
     bool Execute();
 
     std::string FileName;

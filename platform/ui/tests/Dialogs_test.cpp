@@ -1,4 +1,5 @@
 // Message boxes, the open dialog, menus and program exit through the seam.
+#include "platform/rtl/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,33 @@ TEST_F(DialogSeam, OpenDialogReturnsTheChosenFileOrNothing) {
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.FileName, "/tmp/scripts/load.sld");
     EXPECT_EQ(seam.Of(TSeamRecorder::kOpenDialog).size(), 2u);
+}
+
+TEST_F(DialogSeam, TheChosenFilesFolderBecomesTheCurrentDirectory) {
+    const std::string before = GetCurrentDir();
+    char pattern[] = "/tmp/vx-dialog-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::filesystem::create_directory(folder + "/scripts");
+    TOpenDialog dialog(nullptr);
+    // Cancelled: nothing changes.
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(GetCurrentDir(), before);
+    seam.AnswerOpen(folder + "/scripts/load.sld");
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(GetCurrentDir(), folder + "/scripts");
+    // Kept where it is.
+    dialog.Options.Include(ofNoChangeDir);
+    seam.AnswerOpen(folder + "/other.sld");
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(GetCurrentDir(), folder + "/scripts");
+    // A folder that is not there leaves the current one.
+    dialog.Options = {};
+    seam.AnswerOpen(folder + "/gone/load.sld");
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(GetCurrentDir(), folder + "/scripts");
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DialogSeam, FontDialogChangesItsFontOnlyWhenTheUserAccepts) {
