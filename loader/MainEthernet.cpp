@@ -130,7 +130,7 @@ void TQuillonForm::ClientSocket1Error(TObject*, TCustomWinSocket*, TErrorEvent, 
         ClientSocketTryAgain(false);
     } else {
         InErrorHandler = true;
-        if (RetryCount != 0 || DisconnectRequested) {
+        if (RetryCount != 0 || DisconnectRequested || ErrorReconnected) {
             ClientSocket1->Tag = 0;
             ErrorCode = 0;
             const bool stillActive = SocketActive();
@@ -147,6 +147,9 @@ void TQuillonForm::ClientSocket1Error(TObject*, TCustomWinSocket*, TErrorEvent, 
             Application->ProcessMessages();
             Delay(100);
             RetryCount = 1;
+            // The reconnect puts RetryCount back to 0 and clears DisconnectRequested: this keeps it
+            // to one.
+            ErrorReconnected = true;
             if (ClientSocketTryAgain(true)) {
                 ErrorCode = 0;
             } else {
@@ -189,6 +192,7 @@ void TQuillonForm::ClientSocket1Connect(TObject*, TCustomWinSocket*) {
 
 void TQuillonForm::EnetConnect1Click(TObject*) {
     DisconnectRequested = false;
+    ErrorReconnected = false;
     if (ClientSocketForm) ClientSocketForm->Show();
 }
 
@@ -240,7 +244,8 @@ void TClientSocketForm::ConnectButtonClick(TObject*) {
         return;
     }
     try {
-        const int port = StrToInt(Trim(PortNumberTxEdit->Text()));
+        // The field as it stands: a blank after the number makes it no number.
+        const int port = StrToInt(PortNumberTxEdit->Text());
         if (port >= 65536) {
             main->Tell("Error! Port # must be less than 65535");
             if (PortNumberTxEdit->CanFocus()) PortNumberTxEdit->SetFocus();
@@ -319,7 +324,7 @@ void TClientSocketForm::CheckAddressField(TEdit* edit) {
     if (checkingField_) return;
     int value = 0;
     const char* message = nullptr;
-    if (!TryStrToInt(Trim(edit->Text()), value))
+    if (!TryStrToInt(edit->Text(), value))
         message = "Error! Invalid IP Address";
     else if (value >= 256)
         message = "Error! Number must be between 0 - 255";

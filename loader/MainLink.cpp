@@ -77,8 +77,13 @@ void TQuillonForm::CloseLink() {
 
 // --- Serial port check and choice ---------------------------------------------------------------
 
+bool TQuillonForm::ComAvailable(int n) {
+    // A number that does not fit a port number is no port, not the one its low bits name.
+    return n >= 0 && n <= 0xFFFF && IsPortAvailable(static_cast<WORD>(n));
+}
+
 int TQuillonForm::check_com(int n) {
-    if (!IsPortAvailable(static_cast<WORD>(n))) return -1;
+    if (!ComAvailable(n)) return -1;
     if (InfoForm) {
         InfoForm->Label1->SetCaption("Checking COM Port " + IntToStr(n) + ", Baud " +
                                      IntToStr(VexComPort1->Baud()) + ". Please wait....");
@@ -189,8 +194,7 @@ void TQuillonForm::open_ini_port() {
     }
     SetStatusText("Error opening Hardware via COM ports. Select new COM port/check RS232 connection before "
                   "proceeding");
-    if (IsPortAvailable(static_cast<WORD>(SettingsComPort)))
-        VexComPort1->SetComNumber(static_cast<WORD>(SettingsComPort));
+    if (ComAvailable(SettingsComPort)) VexComPort1->SetComNumber(static_cast<WORD>(SettingsComPort));
     try {
         VexComPort1->SetOpen(true);
     } catch (const Exception&) {

@@ -75,10 +75,19 @@ void TQuillonForm::clear_script_lines() {
     ScriptLines.clear();
 }
 
+int TQuillonForm::DelaySleeps(int n) {
+    // 4.4 sleeps a unit, counted in floating point: the product passes the range of an int long
+    // before n does.
+    const double sleeps = n * 8.8 * 0.5;
+    if (sleeps <= 0) return 0;
+    return sleeps >= MaxUploadPause ? MaxUploadPause : static_cast<int>(sleeps);
+}
+
 bool TQuillonForm::read_ini() {
     disable_btns();
     StopFlag = false;
     ScriptError = false;
+    ErrorReconnected = false;
     SetStatusText("Reading script file. Please wait....");
     Application->ProcessMessages();
 
@@ -108,8 +117,9 @@ bool TQuillonForm::read_ini() {
             ended = true;
             return false;
         }
-        // A run that ends here ("_FT" closed the link on purpose) is not connected again.
-        if (onSocket && !SocketActive() && !StopFlag) {
+        // A run that ends here ("_FT" closed the link on purpose, or a failure aborted it and the
+        // error handler closed the link) is not connected again.
+        if (onSocket && !SocketActive() && !StopFlag && !Aborted()) {
             if (ClientSocketForm) ClientSocketForm->ConnectButtonClick(this);
             Application->ProcessMessages();
             if (!SocketActive()) {
@@ -234,8 +244,7 @@ bool TQuillonForm::RunCommand(const std::string& line) {
     }
     if (command == "_DY") {
         if (!w) return true;
-        const int n = StrToIntDef(Trim(*w), 0);
-        const int sleeps = static_cast<int>(n * 8.8 * 0.5);
+        const int sleeps = DelaySleeps(StrToIntDef(Trim(*w), 0));
         for (int i = 0; i < Scaled(sleeps); ++i) Sleep(1);
         Sleep(1);
         Application->ProcessMessages();

@@ -110,6 +110,9 @@ public:
     // The current run met a real failure (the script file, a command that stopped it with an
     // error, a file or a reply that did not come): automatic mode ends with a non-zero status.
     bool ScriptError = false;
+    // A TCP error has already been mended by a reconnect in this run of a script (or, between runs,
+    // since the user last connected): the next one disconnects and aborts.
+    bool ErrorReconnected = false;
 
     // --- Start-up, settings, ending (MainUnit.cpp) ---
     void FormShow(TObject* Sender);
@@ -156,6 +159,8 @@ public:
     void SetExpectedPrompt(char C);
     void WaitForPortSwitch();
     int check_com(int n);
+    // IsPortAvailable for a number that may not fit a port number.
+    static bool ComAvailable(int n);
     int process_com();
     void select_com(int n);
     void open_ini_port();
@@ -265,6 +270,8 @@ public:
     // window neither paints nor closes: five minutes is far beyond the time a unit takes to store
     // an image, and still a wait a user sits out.
     static constexpr int MaxUploadPause = 300000;
+    // The 1-ms sleeps of a delay "_DY n": none below zero, and no more than the longest pause.
+    static int DelaySleeps(int n);
     // Serial waits count 55-ms ticks.
     static int ScaledTicks(int Ticks) { return Scaled(Ticks, AnswerFloor / 55); }
     // The time a count of wait passes (messages, Sleep(1), messages) stood for: 1 ms a pass, as

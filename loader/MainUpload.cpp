@@ -201,10 +201,11 @@ void TQuillonForm::SendByte(int Length, const char* Data) {
         // never drains: shortened, it keeps a guard's floor, since a block that a busy machine or a
         // slow unit still takes in is not a stuck line. Each wait looks before it reads the clock:
         // one pass that handled messages past the time (a terminal drawing a long echo) must not
-        // fail a block that left meanwhile.
+        // fail a block that left meanwhile. A port closed meanwhile holds nothing: the CTS wait
+        // then finds no line set.
         bool drained = false;
-        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(15000, GuardFloor); PortOpen();) {
-            if (VexComPort1->GetOutBuffUsed() == 0) {
+        for (const std::uint64_t start = GetTickCount64(), limit = PassTime(15000, GuardFloor);;) {
+            if (!PortOpen() || VexComPort1->GetOutBuffUsed() == 0) {
                 drained = true;
                 break;
             }

@@ -63,6 +63,30 @@ TEST_F(QuillonFaults, TheRawSendStopsAtItsFirstFailure) {
     EXPECT_LT(Sim->Received().size(), 200000u + 4);
 }
 
+// The port closed while a block drains holds nothing more to send: the drain wait passes and the CTS
+// wait, on a port that has no lines, reports the failure.
+TEST_F(QuillonFaults, APortClosedWhileABlockDrainsFailsOnCts) {
+    StartSim(4);
+    Start();
+    Sim->Command("mute");
+    Sim->Command("stall");
+    WriteFile("raw.bin", std::string(200000, 'r'));
+    // The user gives the port up (COM Port > None) while a chunk waits in it.
+    static TQuillonForm* main = nullptr;
+    main = Main();
+    const auto timer = SetTimer(0, 0, 5, [](HWND, UINT, std::uintptr_t id, DWORD) {
+        if (!main->VexComPort1->Open() || main->VexComPort1->GetOutBuffUsed() == 0) return;
+        KillTimer(0, id);
+        main->NoneMenu->Click();
+    });
+    EXPECT_TRUE(RunScript("_LA 10000\r\n_LF " + Dir() + "/raw.bin\r\n_LD\r\n"));
+    KillTimer(0, timer);
+    EXPECT_FALSE(Main()->VexComPort1->Open());
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"Error! CTS line not set. Check RS232 connection. Cancel upload."});
+    EXPECT_EQ(ProgressForm->AbortFlag, 1);
+}
+
 TEST_F(QuillonFaults, CtsLostDuringAnUploadCancelsItAndTheLinkIsGivenUp) {
     // A unit on its loader console on COM7 whose CTS goes off after the first block.
     TLineUnit unit(7, true);

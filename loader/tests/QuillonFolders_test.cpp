@@ -4,6 +4,7 @@
 // none, and the program goes on as it does for a missing file.
 #include "support/LoaderTest.h"
 
+#include "platform/rtl/Strings.h"
 #include "platform/win/Messages.h"
 
 #include <filesystem>
@@ -100,4 +101,27 @@ TEST_F(QuillonFolders, ASettingsFileThatIsAFolderIsSilentAndKeepsTheDefaults) {
     EXPECT_FALSE(AutomaticMode);
     EXPECT_EQ(LoaderPrompt, '>');
     EXPECT_TRUE(Main()->PickButton->Enabled());
+}
+
+// The script dialog makes the chosen script's folder the current one: a script picked in another
+// folder names its image relatively, and the next pick starts where this one ended.
+TEST_F(QuillonFolders, AScriptPickedInAnotherFolderUploadsTheImageNamedNextToIt) {
+    CreateForms();
+    StartSim(4);
+    Start();
+    const std::string folder = Dir() + "/release";
+    std::filesystem::create_directories(folder);
+    std::string body;
+    for (int i = 0; i < 4500; ++i) body += static_cast<char>(i * 7);
+    WriteFile("release/image.bin", body);
+    WriteFile("release/load.sld", "_TC \"LOADR^M\"\r\n_LF image.bin\r\n_LA 10000\r\n_LV 2.18\r\n_LD\r\n");
+    Seam->AnswerOpen(folder + "/load.sld");
+    Main()->PickButton->Click();
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), "SUCCESS. Reading script file complete");
+    EXPECT_EQ(Sim->Image(1), body);
+    EXPECT_EQ(GetCurrentDir(), folder);
+    // The next pick (cancelled here) opens in that folder.
+    Main()->PickButton->Click();
+    EXPECT_EQ(Main()->INIOpenDialog->InitialDir, folder);
 }

@@ -3,8 +3,10 @@
 // their conditions, uploads and their failures.
 #include "support/LoaderTest.h"
 
+#include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 
@@ -74,6 +76,17 @@ TEST_F(QuillonSerial, SettingsPortIsCheckedFirstAndAPortWithoutAnswerIsClosedAga
     Main()->ComMenuItems[13]->Click();
     EXPECT_EQ(Main()->ComNumberLabel->Caption(), "None");
     EXPECT_FALSE(Main()->PickButton->Enabled());
+}
+
+// A settings port number past the range of port numbers is not there: the search finds the unit.
+TEST_F(QuillonSerial, ASettingsPortBeyondTheRangeIsNotAvailable) {
+    StartSim(1);
+    WriteFile("LoaderDefault.ini", Settings({{1, "COM65537"}}));
+    Start();
+    EXPECT_EQ(Main()->ComNumberLabel->Caption(), "1");
+    EXPECT_EQ(Main()->LastGoodComPort, 1);
+    EXPECT_EQ(Main()->VexComPort1->ComNumber(), 1);
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
 }
 
 TEST_F(QuillonSerial, SettingsFileBaudAndLock) {
@@ -254,6 +267,34 @@ TEST_F(QuillonSerial, UploadPausesOutOfRangeAreNoneOrTheLongest) {
     EXPECT_EQ(UploadPause, TQuillonForm::MaxUploadPause);
     RunScript("_LP 299\r\n");
     EXPECT_EQ(UploadPause, 299000);
+}
+
+// A delay counts 4.4 sleeps of 1 ms a unit: below zero there is none, and however large the count,
+// the delay is no longer than the longest pause after an upload.
+TEST_F(QuillonSerial, DelaysOutOfRangeAreNoneOrTheLongest) {
+    constexpr int longest = TQuillonForm::MaxUploadPause;
+    struct Case {
+        int Units;
+        int Sleeps;
+    };
+    const Case cases[] = {{-5, 0},
+                          {0, 0},
+                          {10, 44},
+                          {68181, 299996},
+                          {68182, longest},
+                          {488000000, longest},
+                          {1000000000, longest},
+                          {INT_MAX, longest}};
+    for (const Case& c : cases) EXPECT_EQ(TQuillonForm::DelaySleeps(c.Units), c.Sleeps) << c.Units;
+    // The largest count, shortened a thousandfold, still waits its 300 ms, and the script goes on.
+    TimeScale = 0.001;
+    const std::uint64_t start = GetTickCount64();
+    EXPECT_TRUE(RunScript("_DY 2147483647\r\n_DY -7\r\n"));
+    const std::uint64_t took = GetTickCount64() - start;
+    TimeScale = Scale;
+    EXPECT_GE(took, 300u);
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), "SUCCESS. Reading script file complete");
 }
 
 TEST_F(QuillonSerial, BlockSizesEmptyFilesAndTheRawSend) {

@@ -62,13 +62,22 @@ TEST_F(QuillonTcp, TheDialogRefusesBadFieldsAndReportsAPortThatIsClosed) {
         EXPECT_EQ(Boxes(), std::vector<std::string>{c.Message}) << c.Port;
         EXPECT_FALSE(Main()->SocketActive());
     }
+    // The fields are taken as they stand: the unit's own port with a blank after it is no number.
+    Seam->Clear();
+    ClientSocketForm->PortNumberTxEdit->SetText(std::to_string(Sim->Port()) + " ");
+    Connect();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error! Invalid IP Address / Port #"});
+    EXPECT_FALSE(Main()->SocketActive());
+    EXPECT_EQ(SimConnections(), 0);
     Seam->Clear();
     ClientSocketForm->IPEdit2->SetText("300");
     ClientSocketForm->IPEdit2Exit(ClientSocketForm->IPEdit2);
     ClientSocketForm->IPEdit3->SetText("x");
     ClientSocketForm->IPEdit3Exit(ClientSocketForm->IPEdit3);
+    ClientSocketForm->IPEdit4->SetText("1 ");
+    ClientSocketForm->IPEdit4Exit(ClientSocketForm->IPEdit4);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error! Number must be between 0 - 255",
-                                                 "Error! Invalid IP Address"}));
+                                                 "Error! Invalid IP Address", "Error! Invalid IP Address"}));
 
     Seam->Clear();
     FillAddress("127.0.0.1", RefusingPort());
@@ -132,6 +141,29 @@ TEST_F(QuillonTcp, ADroppedConnectionIsReopenedOnceBetweenCommands) {
     KillTimer(0, again);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "Exiting script. Socket closed");
+}
+
+// A connection reset is mended by one reconnect in a run of a script; the next one disconnects and
+// aborts the run, which does not connect again.
+TEST_F(QuillonTcp, ASecondResetInARunDisconnectsAndAborts) {
+    StartTcp();
+    Connect();
+    ASSERT_TRUE(Main()->SocketActive());
+    Sim->Command("on one = abort");
+    Sim->Command("on VER = abort");
+    // The query's wait, as the program has it, is where the second reset is met.
+    TimeScale = 1.0;
+    EXPECT_TRUE(RunScript("_SC \"one\"\r\n_WP\r\n_QC \"VER\"\r\n_SC \"three\"\r\n"));
+    TimeScale = Scale;
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], "Error! Connection to server lost");
+    EXPECT_EQ(ProgressForm->AbortFlag, 1);
+    EXPECT_EQ(Main()->InfoStatusBar->SimpleText(), "Script file reading terminated by user/error(s).");
+    EXPECT_FALSE(Main()->SocketActive());
+    EXPECT_EQ(Sim->Received().find("three"), std::string::npos);
+    // The first connection and the one reconnect.
+    EXPECT_EQ(SimConnections(), 2);
 }
 
 TEST_F(QuillonTcp, AConnectionLostUnderAnUploadStopsIt) {
