@@ -211,16 +211,6 @@ void TDorvexMainForm::BuildComponents() {
     const char* labelNames[] = {"Source1Label",    "Source2Label",   "Source3Label", "Source4Label",
                                 "Source5Label",    "Source6Label",   "Source7Label", "Source8Label",
                                 "SourceSDI1Label", "SourceSDI2Label"};
-    TNotifyEvent labelClicks[] = {TNotifyEvent::Bind<&TDorvexMainForm::Source1LabelClick>(this),
-                                  TNotifyEvent::Bind<&TDorvexMainForm::Source2LabelClick>(this),
-                                  TNotifyEvent::Bind<&TDorvexMainForm::Source3LabelClick>(this),
-                                  TNotifyEvent::Bind<&TDorvexMainForm::Source4LabelClick>(this),
-                                  TNotifyEvent::Bind<&TDorvexMainForm::Source5LabelClick>(this),
-                                  TNotifyEvent::Bind<&TDorvexMainForm::Source6LabelClick>(this),
-                                  TNotifyEvent::Bind<&TDorvexMainForm::Source7LabelClick>(this),
-                                  TNotifyEvent::Bind<&TDorvexMainForm::Source8LabelClick>(this),
-                                  TNotifyEvent::Bind<&TDorvexMainForm::SourceSDI1LabelClick>(this),
-                                  TNotifyEvent::Bind<&TDorvexMainForm::SourceSDI2LabelClick>(this)};
     TvLed** leds[] = {&vLed1, &vLed2, &vLed3, &vLed4,  &vLed5, &vLed6,
                       &vLed7, &vLed8, &vLed9, &vLed10, &vLed11};
     const char* ledNames[] = {"vLed1", "vLed2", "vLed3", "vLed4",  "vLed5", "vLed6",
@@ -266,11 +256,11 @@ void TDorvexMainForm::BuildComponents() {
     FreezeBtnImage->OnClick = TNotifyEvent::Bind<&TDorvexMainForm::FreezeBtnImageClick>(this);
     vLed11 = NewLed("vLed11", 656, 40, lctRed);
 
-    // The captions lie on the keys, above them in z-order, so they forward their clicks.
+    // The captions lie on the keys, above them in z-order: a click on one is the key's.
     for (int i = 0; i < 10; ++i) {
         TLabel* label =
             NewKeyLabel(labelNames[i], *keys[i], DefaultSourceLabels[static_cast<std::size_t>(i)]);
-        label->OnClick = labelClicks[i];
+        label->OnClick = keyClicks[i];
         label->SetPopupMenu(SourcePopupMenu);
         *labels[i] = label;
     }
@@ -496,12 +486,25 @@ void TDorvexMainForm::SaveSettings() {
 void TDorvexMainForm::FormClose(TObject*, TCloseAction&) {
     Timer1->SetEnabled(false);
     // A failure here is shown once and the window closes all the same: kept open, it could never be
-    // closed, and every try would send the lockout again.
+    // closed, and every try would send the lockout again. The files are saved whatever the lockout
+    // write did; the first failure is the one shown.
+    std::exception_ptr failure;
     try {
         if (Link && Link->Open()) Link->PutString("Lockout 0\r\n");
+    } catch (const Exception&) {
+        failure = std::current_exception();
+    }
+    try {
         SaveSettings();
-    } catch (const Exception& e) {
-        Application->ShowException(&e);
+    } catch (const Exception&) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Exception& e) {
+            Application->ShowException(&e);
+        }
     }
     FreeBitmaps();
 }
@@ -523,11 +526,11 @@ void TDorvexMainForm::ShutDownPanel() {
 }
 
 void TDorvexMainForm::VexWinsockPort1WsConnect(TObject*) {
-    if (Link) Link->PortTag = 0;
+    if (Link) Link->SetPortTag(0);
 }
 
 void TDorvexMainForm::VexWinsockPort1WsError(TObject*, int ErrCode) {
-    if (Link && Link->PortTag != 0) ShowMessage(Format("Socket Error: %x", {ErrCode}));
+    if (Link && Link->PortTag() != 0) ShowMessage(Format("Socket Error: %x", {ErrCode}));
 }
 
 // --- Wire -------------------------------------------------------------------------------------
@@ -538,11 +541,11 @@ void TDorvexMainForm::SendCommand(const std::string& Command) {
 
 std::string TDorvexMainForm::SendAndWait(const std::string& Query) {
     if (!Link || Ending()) return "0";
-    Link->ReplyTag = 1;
+    Link->SetReplyTag(1);
     Link->ArmReply();
     Link->PutString(Query);
-    for (int i = 0; i < 60 && Link && Link->ReplyTag == 1 && !Ending(); ++i) DelayTicks(1, true);
-    if (!Link || Link->ReplyTag == 1) {
+    for (int i = 0; i < 60 && Link && Link->ReplyTag() == 1 && !Ending(); ++i) DelayTicks(1, true);
+    if (!Link || Link->ReplyTag() == 1) {
         if (Ending()) return "0";
         ShowMessage(DeviceModel == 1 ? "Timeout waiting for a response from the Corvane II"
                                      : "Timeout waiting for a response from the Halverin II");
@@ -558,7 +561,7 @@ void TDorvexMainForm::ResponseDPktPacket(TObject*, void* Data, int Size) {
     // Cut off at its size limit, not ended by its "#": no reply, and the wait runs out.
     if (Size >= MaxReplySize && static_cast<const char*>(Data)[Size - 1] != '#') return;
     ResponseText.assign(static_cast<const char*>(Data), static_cast<std::size_t>(Size > 0 ? Size : 0));
-    if (Link) Link->ReplyTag = 0;
+    if (Link) Link->SetReplyTag(0);
 }
 
 // --- Keys -------------------------------------------------------------------------------------

@@ -132,6 +132,7 @@ public:
     void SourceBtnImage8Click(TObject* Sender);
     void SourceBtnImage9Click(TObject* Sender);
     void SourceBtnImage10Click(TObject* Sender);
+    // Published, bound to nothing: the captions take their keys' handlers.
     void Source1LabelClick(TObject* Sender);
     void Source2LabelClick(TObject* Sender);
     void Source3LabelClick(TObject* Sender);

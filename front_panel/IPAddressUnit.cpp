@@ -134,26 +134,26 @@ void TIPAddressForm::IP_OkayBtnClick(TObject*) {
             }
         } waitEnd{this};
 
-        link->PortTag = 1;
+        link->SetPortTag(1);
         link->SetOpen(true);
         const std::uint64_t start = GetTickCount64();
-        while (main->Link.get() == link && link->PortTag == 1 && !Application->Terminated()) {
+        while (main->Link.get() == link && link->PortTag() == 1 && !Application->Terminated()) {
             if (GetTickCount64() - start >= ConnectTimeoutMs) {
                 timedOut = true;
                 break;
             }
             Application->ProcessMessages();
-            if (main->Link.get() == link && link->PortTag == 1) WaitMessageTimeout(1);
+            if (main->Link.get() == link && link->PortTag() == 1) WaitMessageTimeout(1);
         }
     }
     if (timedOut) {
-        link->PortTag = 0;
+        link->SetPortTag(0);
         MessageDlg(" Device not found at IP Address \"" + text + ".\" Run program again with the correct address.",
                    mtError, {mbOK}, 0);
         if (main->Link.get() == link) link->SetOpen(false);
         return;
     }
-    if (main->Link.get() != link || link->PortTag == 1) return;
+    if (main->Link.get() != link || link->PortTag() == 1) return;
 
     if (link->Open()) {
         main->IP_AddressLbl->SetCaption(text);

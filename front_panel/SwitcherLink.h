@@ -27,14 +27,16 @@ public:
     virtual void PutString(const std::string& S) = 0;
     virtual void FlushOutBuffer() = 0;
     // The port component's Tag: 1 while a connection attempt waits for its connect event.
-    int PortTag = 0;
+    virtual int PortTag() const = 0;
+    virtual void SetPortTag(int Value) = 0;
 
     // --- The reply packet (start: any data, end: "#", or MaxReplySize bytes) ---
     // Sets its EndString to "#" and enables it: it captures every byte from now on up to a "#".
     virtual void ArmReply() = 0;
     virtual void DisarmReply() = 0;
     // The packet's Tag: 1 while a query waits for its reply.
-    int ReplyTag = 0;
+    virtual int ReplyTag() const = 0;
+    virtual void SetReplyTag(int Value) = 0;
 
     // --- Events, assigned by the form ---
     TNotifyEvent OnWsConnect;

@@ -118,6 +118,22 @@ void TWinsockSwitcherLink::DisarmReply() {
     ResponseDPkt->SetEnabled(false);
 }
 
+int TWinsockSwitcherLink::PortTag() const {
+    return VexWinsockPort1->Tag;
+}
+
+void TWinsockSwitcherLink::SetPortTag(int Value) {
+    VexWinsockPort1->Tag = Value;
+}
+
+int TWinsockSwitcherLink::ReplyTag() const {
+    return ResponseDPkt->Tag;
+}
+
+void TWinsockSwitcherLink::SetReplyTag(int Value) {
+    ResponseDPkt->Tag = Value;
+}
+
 void TWinsockSwitcherLink::PortConnect(TObject*) {
     if (OnWsConnect) OnWsConnect(VexWinsockPort1);
 }

@@ -23,6 +23,11 @@ public:
     void FlushOutBuffer() override;
     void ArmReply() override;
     void DisarmReply() override;
+    // VexWinsockPort1's and ResponseDPkt's own Tag.
+    int PortTag() const override;
+    void SetPortTag(int Value) override;
+    int ReplyTag() const override;
+    void SetReplyTag(int Value) override;
 
     TVexWinsockPort* VexWinsockPort1;
     // In the order the port's collector offers them bytes.

@@ -56,6 +56,39 @@ TEST_F(DorvexPublished, EveryWindowPublishesTheHandlersItBinds) {
         EXPECT_NE(MethodAddress(Main(), name), nullptr) << name;
 }
 
+// A source key's caption is bound to the key's own handler; the captions' handlers, published,
+// are bound to nothing.
+TEST_F(DorvexPublished, SourceCaptionsClickTheirKeysHandlers) {
+    using F = TDorvexMainForm;
+    F* form = Main();
+    const std::vector<std::pair<TLabel*, TNotifyEvent>> captions = {
+        {form->Source1Label, TNotifyEvent::Bind<&F::SourceBtnImage1Click>(form)},
+        {form->Source2Label, TNotifyEvent::Bind<&F::SourceBtnImage2Click>(form)},
+        {form->Source3Label, TNotifyEvent::Bind<&F::SourceBtnImage3Click>(form)},
+        {form->Source4Label, TNotifyEvent::Bind<&F::SourceBtnImage4Click>(form)},
+        {form->Source5Label, TNotifyEvent::Bind<&F::SourceBtnImage5Click>(form)},
+        {form->Source6Label, TNotifyEvent::Bind<&F::SourceBtnImage6Click>(form)},
+        {form->Source7Label, TNotifyEvent::Bind<&F::SourceBtnImage7Click>(form)},
+        {form->Source8Label, TNotifyEvent::Bind<&F::SourceBtnImage8Click>(form)},
+        {form->SourceSDI1Label, TNotifyEvent::Bind<&F::SourceBtnImage9Click>(form)},
+        {form->SourceSDI2Label, TNotifyEvent::Bind<&F::SourceBtnImage10Click>(form)}};
+    const std::vector<TNotifyEvent> captionHandlers = {
+        TNotifyEvent::Bind<&F::Source1LabelClick>(form),    TNotifyEvent::Bind<&F::Source2LabelClick>(form),
+        TNotifyEvent::Bind<&F::Source3LabelClick>(form),    TNotifyEvent::Bind<&F::Source4LabelClick>(form),
+        TNotifyEvent::Bind<&F::Source5LabelClick>(form),    TNotifyEvent::Bind<&F::Source6LabelClick>(form),
+        TNotifyEvent::Bind<&F::Source7LabelClick>(form),    TNotifyEvent::Bind<&F::Source8LabelClick>(form),
+        TNotifyEvent::Bind<&F::SourceSDI1LabelClick>(form), TNotifyEvent::Bind<&F::SourceSDI2LabelClick>(form)};
+    for (const auto& [caption, handler] : captions) EXPECT_TRUE(caption->OnClick == handler) << caption->Name();
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(form->Components(i));
+        if (!control) continue;
+        for (const TNotifyEvent& handler : captionHandlers)
+            EXPECT_FALSE(control->OnClick == handler) << control->Name();
+    }
+    for (const char* name : {"Source1LabelClick", "SourceSDI2LabelClick"})
+        EXPECT_NE(MethodAddress(form, name), nullptr) << name;
+}
+
 TEST_F(DorvexPublished, PortAndPacketsReadBackBoundToTheWindowsHandlers) {
     // The port, its four packets and the freeze light as the window names them, each event bound
     // to the window's handler of that name.

@@ -3,7 +3,11 @@
 // the switcher's own messages, on both models.
 #include "support/SimPanelTest.h"
 
+#include "communications/VxPacket.h"
+#include "communications/VxWnPort.h"
+#include "front_panel/WinsockSwitcherLink.h"
 #include "platform/rtl/Strings.h"
+#include "platform/win/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,72 @@ TEST_F(SwitcherSim, StartUpAndCloseOnEachModel) {
         EXPECT_TRUE(Application->Terminated());
         EXPECT_TRUE(FileExists(model == "corvane" ? "Corvane.ini" : "Tibbet.ini"));
     }
+}
+
+// A switcher that stopped reading: the port's output backs up until the lockout cannot be written at
+// close. That failure is shown once, and the session's settings are saved all the same.
+TEST_F(SwitcherSim, ALockoutThatCannotBeWrittenStillSavesTheSettings) {
+    StartedWith("corvane");
+    SourceLabels[2] = "ABC";
+    Main()->EnabledSlots[4] = 0;
+    SimControl("stall");
+    const std::string chunk(1024, ' ');
+    std::size_t written = 0;
+    ASSERT_TRUE(PumpUntil(
+        [this, &chunk, &written] {
+            try {
+                for (int i = 0; i < 64; ++i) {
+                    Main()->Link->PutString(chunk);
+                    written += chunk.size();
+                }
+            } catch (const Exception&) {
+                return true;
+            }
+            return false;
+        },
+        15000)) << written;
+    const int port = Main()->PortNumber;
+    Close(Main());
+    ASSERT_EQ(Seam->BoxTexts().size(), 1u);
+    EXPECT_EQ(Seam->Entries[0].Box.Kind, TMessageBoxRequest::ErrorBox);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(ReadFile("Dorvex.ini"),
+              "[Orvel IP Parameters]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\n\r\n");
+    const std::string labels = ReadFile("Corvane.ini");
+    EXPECT_NE(labels.find("Src3Label=ABC\r\n"), std::string::npos) << labels;
+    EXPECT_NE(labels.find("Src5Enable=0\r\n"), std::string::npos) << labels;
+}
+
+// The flags of a connection attempt and of a query are the port's and the reply packet's own Tag.
+TEST_F(SwitcherSim, TheWaitsFlagsAreThePortsAndThePacketsTag) {
+    StartedWith("corvane");
+    auto* link = dynamic_cast<TWinsockSwitcherLink*>(Main()->Link.get());
+    ASSERT_NE(link, nullptr);
+    TVexWinsockPort* port = link->VexWinsockPort1;
+    EXPECT_EQ(port->Tag, 0);
+    // A socket error is told only while the port's Tag says an attempt waits; the connect event
+    // clears it.
+    Main()->VexWinsockPort1WsError(port, 0x274D);
+    EXPECT_TRUE(Seam->BoxTexts().empty());
+    port->Tag = 1;
+    Main()->VexWinsockPort1WsError(port, 0x274D);
+    EXPECT_EQ(Seam->BoxTexts(), std::vector<std::string>{"Socket Error: 274D"});
+    Main()->VexWinsockPort1WsConnect(port);
+    EXPECT_EQ(port->Tag, 0);
+
+    // The reply packet's Tag is 1 while the poll waits for the status reply, 0 once it came.
+    static TVexDataPacket* packet = nullptr;
+    static int seen = 0;
+    packet = link->ResponseDPkt;
+    seen = 0;
+    SimControl("delay 200");
+    const auto timer =
+        SetTimer(0, 0, 5, [](HWND, UINT, std::uintptr_t, DWORD) { seen = std::max(seen, packet->Tag); });
+    Poll();
+    KillTimer(0, timer);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(packet->Tag, 0);
+    EXPECT_EQ(SimTake("KeyStatus\r"), "KeyStatus\r");
 }
 
 TEST_F(SwitcherSim, SoftwareGate) {

@@ -63,6 +63,10 @@ public:
     void FlushOutBuffer() override;
     void ArmReply() override;
     void DisarmReply() override;
+    int PortTag() const override { return portTag_; }
+    void SetPortTag(int Value) override { portTag_ = Value; }
+    int ReplyTag() const override { return replyTag_; }
+    void SetReplyTag(int Value) override { replyTag_ = Value; }
 
     // Bytes as the device receives them: the reply packet collects them while armed.
     void Receive(const std::string& bytes);
@@ -89,6 +93,8 @@ private:
     TFakeSwitcher* device_;
     bool open_ = false;
     bool armed_ = false;
+    int portTag_ = 0;
+    int replyTag_ = 0;
     std::string collected_;
     HWND window_ = 0;
     std::uintptr_t connectTimer_ = 0;
