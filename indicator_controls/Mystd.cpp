@@ -429,8 +429,10 @@ long double TvCalc::Faktor() {
         const int index = FuncNr();
         if (CalcResult_ == TvcOK) {
             if (index >= kFirstFunction) {
+                // The argument may name functions of its own: keep this one's name.
+                const std::string name = name_;
                 const long double x = Parantes();
-                value = Function(index, x);
+                value = Function(index, x, name);
             } else if (index < 9) {
                 value = Registers_[index];
             } else if (index == 9) {
@@ -511,7 +513,7 @@ bool TvCalc::WholePart(long double X, long double& T) {
     }
 }
 
-long double TvCalc::Function(int Index, long double X) {
+long double TvCalc::Function(int Index, long double X, const std::string& Name) {
     // A domain error sets its code (unless an earlier error stands) and gives 0. ROUND and RANDOM have
     // no such answer for a value beyond 64 bits: the round raises and the whole line overflows.
     auto domain = [this](TvCalcResult code) -> long double {
@@ -555,7 +557,7 @@ long double TvCalc::Function(int Index, long double X) {
         if (range <= INT_MAX) return Random(static_cast<int>(range));
         return static_cast<long double>(RandomBelow(static_cast<std::uint64_t>(range)));
     }
-    default: return OnUserFunc ? OnUserFunc(this, name_, X) : X;
+    default: return OnUserFunc ? OnUserFunc(this, Name, X) : X;
     }
 }
 

@@ -396,7 +396,7 @@ private:
     long double Tal();
     long double Parantes();
     int FuncNr();
-    long double Function(int Index, long double X);
+    long double Function(int Index, long double X, const std::string& Name);
     bool WholePart(long double X, long double& T);
     void Fail(TvCalcResult Code);
     std::string Render(long double Value);
