@@ -141,7 +141,12 @@ void TvAngleLabel::SetAngle(TvAngle Value) {
     cos_ = std::cos(a);
     sin_ = std::sin(a);
     Square(Side());
-    Invalidate();
+    // The turned picture covers other parts of the square: the parent paints it anew from its
+    // background up, whether the label is filled or not.
+    if (TWinControl* parent = Parent(); parent && Visible()) {
+        const TRect r = BoundsRect();
+        parent->InvalidateRect(&r, true);
+    }
 }
 
 int TvAngleLabel::Side() {

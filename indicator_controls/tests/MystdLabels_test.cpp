@@ -4,6 +4,7 @@
 
 #include "support/LedTest.h"
 
+#include "platform/gdi/Draw.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ControlMessages.h"
 #include "platform/ui/Filer.h"
@@ -491,6 +492,26 @@ TEST_F(TvAngleLabelPaint, NotTransparentFillsTheTurnedBoxOfTheText) {
         if (PixelAt(turned.get(), label->Left() + side / 2 + d, label->Top() + side / 2 + 8) == yellow)
             ++filled;
     EXPECT_GT(filled, 0);
+}
+
+// Turning a filled label repaints its square on the form from the background up: what the window
+// shows afterwards is what a fresh paint draws, with nothing left of the earlier angle.
+TEST_F(TvAngleLabelPaint, TurningAFilledLabelLeavesNothingOfTheOldAngle) {
+    label->SetTransparent(false);
+    label->SetColor(clYellow);
+    form->Repaint();
+    for (TvAngle angle : {TvAngle{90}, TvAngle{45}, TvAngle{0}}) {
+        label->SetAngle(angle);
+        form->Update();
+        const std::unique_ptr<TBitmap> fresh = Snapshot(form.get());
+        HDC dc = GetDC(form->Handle());
+        int stale = 0;
+        for (int y = label->Top(); y < label->Top() + label->Height(); ++y)
+            for (int x = label->Left(); x < label->Left() + label->Width(); ++x)
+                if (GetPixel(dc, x, y) != PixelAt(fresh.get(), x, y)) ++stale;
+        ReleaseDC(form->Handle(), dc);
+        EXPECT_EQ(stale, 0) << "pixels of the old picture at " << angle;
+    }
 }
 
 TEST_F(TvAngleLabelPaint, ThreeDAndDropShadowCopiesSitBesideTheText) {
