@@ -1,5 +1,6 @@
 #include "indicator_controls/Mystd.h"
 
+#include "indicator_controls/MystdLabels.h"
 #include "indicator_controls/Vanimate.h"
 #include "indicator_controls/Vhelper.h"
 
@@ -254,12 +255,21 @@ void InitializeMystd() {
     if (MystdCounter-- != 0) return;
     SetProcessorRecord(ProbeProcessor(&ReadCpuid));
     if (ClockToMeasure()) clockThread = new TClockThread;
+    AllocateHintSettings();
 }
 
 void FinalizeMystd() {
     if (++MystdCounter != 0) return;
-    // A measurement nobody asked for is not waited out.
-    AbandonClock();
+    // A measurement that finished is kept; one still under way is not waited out.
+    if (clockThread && clockThread->Finished()) {
+        clockMHz = clockThread->WaitFor();
+        clockMeasured = true;
+        delete clockThread;
+        clockThread = nullptr;
+    } else if (clockThread) {
+        AbandonClock();
+    }
+    FreeHintSettings();
 }
 
 // --- Unit functions -----------------------------------------------------------------------------------

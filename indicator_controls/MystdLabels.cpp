@@ -403,14 +403,32 @@ void SetDefaults(TvHintSettings& s) {
 }
 } // namespace
 
+namespace {
+// The record's place is fixed for the process, so that what refers to its fields stays valid; the
+// record itself lives from the unit's start-up to its shut-down.
+TvHintSettings hintSettings;
+bool hintSettingsAllocated = false;
+} // namespace
+
+void AllocateHintSettings() {
+    if (hintSettingsAllocated) return;
+    hintSettings = TvHintSettings{};
+    hintSettings.Font = new TFont;
+    SetDefaults(hintSettings);
+    hintSettingsAllocated = true;
+}
+
+void FreeHintSettings() {
+    if (!hintSettingsAllocated) return;
+    delete hintSettings.Font;
+    hintSettings = TvHintSettings{};
+    hintSettingsAllocated = false;
+}
+
 TvHintSettings& HintSettings() {
-    static TvHintSettings settings = [] {
-        TvHintSettings s;
-        s.Font = new TFont;
-        SetDefaults(s);
-        return s;
-    }();
-    return settings;
+    // A program that never started the unit gets the record at the first use.
+    AllocateHintSettings();
+    return hintSettings;
 }
 
 void ResetHintSettings() {

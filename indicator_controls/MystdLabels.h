@@ -170,6 +170,10 @@ struct TvHintSettings {
 TvHintSettings& HintSettings();
 // Gives the record its defaults again (the font too).
 void ResetHintSettings();
+// The unit's start-up makes the record with its defaults; its shut-down frees the font, then the
+// record, so that the next start-up begins from the defaults again.
+void AllocateHintSettings();
+void FreeHintSettings();
 
 // Where a hint Width x Height goes: beside the pointer at Cursor as Position says (hpNormal: at
 // Rect's top-left), kept 8 pixels inside a screen of ScreenWidth x ScreenHeight.

@@ -2,6 +2,7 @@
 // hint survives, the veto, long texts measured whole, and a link label that opens its address.
 #include "indicator_controls/MystdLabels.h"
 
+#include "indicator_controls/IndicatorUnits.h"
 #include "support/LedTest.h"
 
 #include "platform/gdi/Draw.h"
@@ -258,6 +259,44 @@ TEST_F(TvHintBehaviour, DroppingATvHintResetsTheSettings) {
     EXPECT_EQ(HintSettings().HintPosition, hpLeftAbove);
     EXPECT_EQ(HintSettings().PartOfScreen, 2);
     EXPECT_EQ(HintSettings().Font->Height(), -11);
+}
+
+// The settings live from the library's start-up to its shut-down: a start after a shut-down begins
+// from the defaults again, whatever the last run left in them.
+TEST(TvHintSettings, EachStartOfTheLibraryBeginsFromTheDefaults) {
+    TEventLog log;
+    {
+        TvHintSettings& s = HintSettings();
+        s.HintPosition = hpRightUnder;
+        s.PartOfScreen = 7;
+        s.MoveBeforeOff = 12;
+        s.MultiLine = false;
+        s.Use3D = false;
+        s.ShadowColor = clRed;
+        s.HighLightColor = clLime;
+        s.OnHintPaint = TNotifyEvent::Bind<&TEventLog::Paint>(&log);
+        s.Font->SetName("Courier New");
+        s.Font->SetHeight(-20);
+        s.Font->SetColor(clBlue);
+        s.Font->SetStyle(TFontStyles{fsBold});
+    }
+    FinalizeIndicatorUnits();
+    InitializeIndicatorUnits();
+    const TvHintSettings& s = HintSettings();
+    EXPECT_EQ(s.HintPosition, hpLeftAbove);
+    EXPECT_EQ(s.PartOfScreen, 2);
+    EXPECT_EQ(s.MoveBeforeOff, 5);
+    EXPECT_TRUE(s.MultiLine);
+    EXPECT_TRUE(s.Use3D);
+    EXPECT_EQ(s.ShadowColor, clBtnShadow);
+    EXPECT_EQ(s.HighLightColor, clBtnHighlight);
+    EXPECT_FALSE(s.OnHintPaint);
+    EXPECT_FALSE(s.OnHintShow);
+    ASSERT_NE(s.Font, nullptr);
+    EXPECT_EQ(s.Font->Name(), "MS Sans Serif");
+    EXPECT_EQ(s.Font->Height(), -11);
+    EXPECT_EQ(s.Font->Color(), clWindowText);
+    EXPECT_EQ(s.Font->Style(), TFontStyles{});
 }
 
 TEST(TvBigLabel, A300CharacterCaptionWrapsEvenWithoutWordWrap) {
