@@ -246,8 +246,9 @@ namespace {
 using published::Property;
 
 // The 3-D options as both 3-D labels publish them; Use3D's default is each one's own.
-template <class C> std::vector<TPropInfo> ThreeDProperties(bool use3D) {
-    return {
+// The 3-D label lists its colours first; the angle label lists its drop shadow first.
+template <class C> std::vector<TPropInfo> ThreeDProperties(bool use3D, bool dropShadowFirst = false) {
+    std::vector<TPropInfo> colours = {
         Property<C>(
             "HighlightColor", [](const C& c) { return c.HighlightColor(); },
             [](C& c, TColor v) { c.SetHighlightColor(v); }, clBtnHighlight),
@@ -256,15 +257,18 @@ template <class C> std::vector<TPropInfo> ThreeDProperties(bool use3D) {
             [](C& c, TColor v) { c.SetShadowColor(v); }, clBtnShadow),
         Property<C>(
             "Raised", [](const C& c) { return c.Raised(); }, [](C& c, bool v) { c.SetRaised(v); }, true),
+    };
+    std::vector<TPropInfo> dropShadow = {
         Property<C>(
             "DropShadowSize", [](const C& c) { return c.DropShadowSize(); },
             [](C& c, int v) { c.SetDropShadowSize(v); }, 2),
         Property<C>(
             "UseDropShadow", [](const C& c) { return c.UseDropShadow(); },
             [](C& c, bool v) { c.SetUseDropShadow(v); }, false),
-        Property<C>(
-            "Use3D", [](const C& c) { return c.Use3D(); }, [](C& c, bool v) { c.SetUse3D(v); }, use3D),
     };
+    const TPropInfo use3DRow = Property<C>(
+        "Use3D", [](const C& c) { return c.Use3D(); }, [](C& c, bool v) { c.SetUse3D(v); }, use3D);
+    return dropShadowFirst ? Rows(dropShadow, colours, use3DRow) : Rows(colours, dropShadow, use3DRow);
 }
 
 // The label properties as the class library's label publishes them; a label's own rows follow and
@@ -331,7 +335,7 @@ void PublishMystdLabels() {
     });
 
     using A = TvAngleLabel;
-    PublishProperties<A, TComponent>(Rows(LabelProperties<A>(), ThreeDProperties<A>(false),
+    PublishProperties<A, TComponent>(Rows(LabelProperties<A>(), ThreeDProperties<A>(false, true),
                                           Property<A>(
                                               "Angle", [](const A& a) { return static_cast<int>(a.Angle()); },
                                               [](A& a, int v) { a.SetAngle(static_cast<TvAngle>(v)); }, 0),
