@@ -11,6 +11,7 @@
 #include "platform/ui/WindowQueries.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -137,7 +138,9 @@ void TvAngleLabel::SetAngle(TvAngle Value) {
     Value = static_cast<TvAngle>(Value % 360);
     if (Value == angle_) return;
     angle_ = Value;
-    const double a = angle_ * 3.14159265358979323846 / 180.0;
+    // In extended precision: at 30 degrees and its kin the sine or cosine is then half exactly, and
+    // the half extents cut toward zero land on the whole number.
+    const long double a = angle_ * std::numbers::pi_v<long double> / 180;
     cos_ = std::cos(a);
     sin_ = std::sin(a);
     Square(Side());
@@ -185,16 +188,16 @@ void TvAngleLabel::Paint() {
     canvas->Font()->SetHandle(CreateFontIndirect(&lf));
 
     // Half extents along and across the text, each turned and cut toward zero on its own.
-    const auto t = [](double v) { return static_cast<int>(v); };
+    const auto t = [](long double v) { return static_cast<int>(v); };
     int w = canvas->TextWidth(text), h = canvas->TextHeight(text);
-    const int x0 = cx - t(w / 2.0 * cos_) - t(h / 2.0 * sin_);
-    const int y0 = cy + t(w / 2.0 * sin_) - t(h / 2.0 * cos_);
+    const int x0 = cx - t(w / 2.0L * cos_) - t(h / 2.0L * sin_);
+    const int y0 = cy + t(w / 2.0L * sin_) - t(h / 2.0L * cos_);
 
     if (!Transparent()) {
         w += 7;
         h += 5;
-        const int wc = t(w / 2.0 * cos_), ws = t(w / 2.0 * sin_);
-        const int hc = t(h / 2.0 * cos_), hs = t(h / 2.0 * sin_);
+        const int wc = t(w / 2.0L * cos_), ws = t(w / 2.0L * sin_);
+        const int hc = t(h / 2.0L * cos_), hs = t(h / 2.0L * sin_);
         canvas->Brush()->SetColor(Color());
         canvas->Brush()->SetStyle(bsSolid);
         canvas->Pen()->SetColor(Color());

@@ -126,8 +126,8 @@ private:
     void Square(int Side);
 
     TvAngle angle_ = 0;
-    double cos_ = 1.0;
-    double sin_ = 0.0;
+    long double cos_ = 1.0L;
+    long double sin_ = 0.0L;
 };
 
 // An invisible 20 x 20 hot spot that reports the pointer coming and going. It draws nothing but a

@@ -17,10 +17,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -550,6 +552,44 @@ TEST_F(TvAngleLabelPaint, TurningAFilledLabelLeavesNothingOfTheOldAngle) {
                 if (GetPixel(dc, x, y) != PixelAt(fresh.get(), x, y)) ++stale;
         ReleaseDC(form->Handle(), dc);
         EXPECT_EQ(stale, 0) << "pixels of the old picture at " << angle;
+    }
+}
+
+// The filled box follows the turned half extents cut toward zero from the angle's exact cosine and
+// sine: at 30 degrees and its kin half of 0.5 is a whole number, and the box's corners lie on it.
+TEST_F(TvAngleLabelPaint, TheFilledBoxTurnsWithTheAnglesExactCosineAndSine) {
+    label->SetTransparent(false);
+    label->SetColor(clYellow);
+    // A caption whose box is a multiple of 4 along the text, so that its half turned by 30 degrees
+    // is whole.
+    while ((Extent().cx + 7) % 4 != 0) label->SetCaption(label->Caption() + ".");
+    const TSize e = Extent();
+    const int side = e.cx + 16, c = side / 2;
+    const long double w = e.cx + 7, h = e.cy + 5;
+    const auto t = [](long double v) { return static_cast<int>(v); };
+    for (const int angle : {30, 60, 120, 150, 210, 240, 300, 330}) {
+        label->SetAngle(static_cast<TvAngle>(angle));
+        const long double a = angle * std::numbers::pi_v<long double> / 180;
+        const long double cs = std::cos(a), sn = std::sin(a);
+        const int wc = t(w / 2 * cs), ws = t(w / 2 * sn), hc = t(h / 2 * cs), hs = t(h / 2 * sn);
+        TBitmap expected;
+        expected.SetPixelFormat(pf24bit);
+        expected.SetSize(side, side);
+        TCanvas* canvas = expected.Canvas();
+        canvas->Brush()->SetColor(clWhite);
+        canvas->FillRect(Rect(0, 0, side, side));
+        canvas->Brush()->SetColor(clYellow);
+        canvas->Pen()->SetColor(clYellow);
+        canvas->Polygon({TPoint(c - wc - hs, c + ws - hc), TPoint(c + wc - hs, c - ws - hc),
+                         TPoint(c + wc + hs, c + hc - ws), TPoint(c + hs - wc, c + ws + hc)});
+        const std::unique_ptr<TBitmap> shot = Snapshot(form.get());
+        int differ = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool filled = PixelAt(shot.get(), label->Left() + x, label->Top() + y) != 0xFFFFFFu;
+                if (filled != (PixelAt(&expected, x, y) != 0xFFFFFFu)) ++differ;
+            }
+        EXPECT_EQ(differ, 0) << angle;
     }
 }
 
