@@ -842,7 +842,7 @@ std::string TvShowApp::TempDir() const {
     return WithoutTrailingSeparators(n < MAX_PATH ? std::string(buffer, n) : std::string());
 }
 
-int TvShowApp::WindowKind() const { return WindowsType(); }
+WTypes TvShowApp::WindowKind() const { return WindowsType(); }
 std::uint32_t TvShowApp::WinVerMajor() const { return MajorVersion(); }
 std::uint32_t TvShowApp::WinVerMinor() const { return MinorVersion(); }
 std::uint32_t TvShowApp::WinVerBuild() const { return BuildVersion(); }
@@ -998,7 +998,7 @@ void TvShowApp::Loaded() {
 
 void TvShowApp::TempRestore(TObject*) {
     Application->ShowMainForm = true;
-    if (TCustomForm* form = Application->MainForm()) {
+    if (TForm* form = OwnerForm(this)) {
         SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
         form->SetWindowState(wsNormal);
         form->Show();
@@ -1009,12 +1009,17 @@ void TvShowApp::TempRestore(TObject*) {
 void TvShowApp::BringFirstInstanceForward() {
     TCustomForm* form = Application->MainForm();
     if (!form) return;
-    Application->Restore();
-    const HWND wnd = form->Handle();
-    if (IsIconic(wnd)) ShowWindow(wnd, SW_SHOWNORMAL);
+    // Up to the top window, then to its top owner: the application's window.
+    HWND wnd = form->Handle();
+    for (HWND up = GetParent(wnd); up; up = GetParent(up)) wnd = up;
+    for (HWND owner = GetWindow(wnd, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER)) wnd = owner;
     SetForegroundWindow(wnd);
-    if (TCustomForm* active = Screen->ActiveForm(); active && active != form && active->WindowState() == wsMinimized)
-        ShowWindow(active->Handle(), SW_SHOWNORMAL);
+    // The form the user had last: a second form stays above the main form.
+    const HWND popup = GetLastActivePopup(wnd);
+    if (IsIconic(wnd)) ShowWindow(wnd, SW_SHOWNORMAL);
+    if (popup && IsIconic(popup)) ShowWindow(popup, SW_SHOWNORMAL);
+    BringWindowToTop(wnd);
+    if (popup && popup != wnd) BringWindowToTop(popup);
 }
 
 bool TvShowApp::HookProc(TMessage& Message) {

@@ -529,7 +529,7 @@ const std::vector<ClassEntry>& Table() {
           Info("BitsPerColor", TTypeKind::tkInteger), Info("NumberOfColors", TTypeKind::tkFloat),
           Info("WinDir", TTypeKind::tkLString), Info("SystemDir", TTypeKind::tkLString),
           Info("TempDir", TTypeKind::tkLString), Info("EnvironmentLines", TTypeKind::tkClass),
-          Info("WindowKind", TTypeKind::tkInteger), Info("WinVerMajor", TTypeKind::tkInteger),
+          Info("WindowKind", TTypeKind::tkEnumeration), Info("WinVerMajor", TTypeKind::tkInteger),
           Info("WinVerMinor", TTypeKind::tkInteger), Info("WinVerBuild", TTypeKind::tkInteger),
           Info("WindowsString", TTypeKind::tkLString), Info("CPUType", TTypeKind::tkInteger),
           Info("CPUString", TTypeKind::tkLString), Info("CPUVendor", TTypeKind::tkLString),
