@@ -1,5 +1,6 @@
 #include "indicator_controls/Mystd.h"
 
+#include "indicator_controls/MystdLabels.h"
 #include "indicator_controls/Vanimate.h"
 #include "indicator_controls/Vhelper.h"
 
@@ -254,12 +255,21 @@ void InitializeMystd() {
     if (MystdCounter-- != 0) return;
     SetProcessorRecord(ProbeProcessor(&ReadCpuid));
     if (ClockToMeasure()) clockThread = new TClockThread;
+    AllocateHintSettings();
 }
 
 void FinalizeMystd() {
     if (++MystdCounter != 0) return;
-    // A measurement nobody asked for is not waited out.
-    AbandonClock();
+    // A measurement that finished is kept; one still under way is not waited out.
+    if (clockThread && clockThread->Finished()) {
+        clockMHz = clockThread->WaitFor();
+        clockMeasured = true;
+        delete clockThread;
+        clockThread = nullptr;
+    } else if (clockThread) {
+        AbandonClock();
+    }
+    FreeHintSettings();
 }
 
 // --- Unit functions -----------------------------------------------------------------------------------
@@ -429,8 +439,10 @@ long double TvCalc::Faktor() {
         const int index = FuncNr();
         if (CalcResult_ == TvcOK) {
             if (index >= kFirstFunction) {
+                // The argument may name functions of its own: keep this one's name.
+                const std::string name = name_;
                 const long double x = Parantes();
-                value = Function(index, x);
+                value = Function(index, x, name);
             } else if (index < 9) {
                 value = Registers_[index];
             } else if (index == 9) {
@@ -511,7 +523,7 @@ bool TvCalc::WholePart(long double X, long double& T) {
     }
 }
 
-long double TvCalc::Function(int Index, long double X) {
+long double TvCalc::Function(int Index, long double X, const std::string& Name) {
     // A domain error sets its code (unless an earlier error stands) and gives 0. ROUND and RANDOM have
     // no such answer for a value beyond 64 bits: the round raises and the whole line overflows.
     auto domain = [this](TvCalcResult code) -> long double {
@@ -555,7 +567,7 @@ long double TvCalc::Function(int Index, long double X) {
         if (range <= INT_MAX) return Random(static_cast<int>(range));
         return static_cast<long double>(RandomBelow(static_cast<std::uint64_t>(range)));
     }
-    default: return OnUserFunc ? OnUserFunc(this, name_, X) : X;
+    default: return OnUserFunc ? OnUserFunc(this, Name, X) : X;
     }
 }
 
@@ -830,7 +842,7 @@ std::string TvShowApp::TempDir() const {
     return WithoutTrailingSeparators(n < MAX_PATH ? std::string(buffer, n) : std::string());
 }
 
-int TvShowApp::WindowKind() const { return WindowsType(); }
+WTypes TvShowApp::WindowKind() const { return WindowsType(); }
 std::uint32_t TvShowApp::WinVerMajor() const { return MajorVersion(); }
 std::uint32_t TvShowApp::WinVerMinor() const { return MinorVersion(); }
 std::uint32_t TvShowApp::WinVerBuild() const { return BuildVersion(); }
@@ -986,7 +998,7 @@ void TvShowApp::Loaded() {
 
 void TvShowApp::TempRestore(TObject*) {
     Application->ShowMainForm = true;
-    if (TCustomForm* form = Application->MainForm()) {
+    if (TForm* form = OwnerForm(this)) {
         SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
         form->SetWindowState(wsNormal);
         form->Show();
@@ -997,12 +1009,17 @@ void TvShowApp::TempRestore(TObject*) {
 void TvShowApp::BringFirstInstanceForward() {
     TCustomForm* form = Application->MainForm();
     if (!form) return;
-    Application->Restore();
-    const HWND wnd = form->Handle();
-    if (IsIconic(wnd)) ShowWindow(wnd, SW_SHOWNORMAL);
+    // Up to the top window, then to its top owner: the application's window.
+    HWND wnd = form->Handle();
+    for (HWND up = GetParent(wnd); up; up = GetParent(up)) wnd = up;
+    for (HWND owner = GetWindow(wnd, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER)) wnd = owner;
     SetForegroundWindow(wnd);
-    if (TCustomForm* active = Screen->ActiveForm(); active && active != form && active->WindowState() == wsMinimized)
-        ShowWindow(active->Handle(), SW_SHOWNORMAL);
+    // The form the user had last: a second form stays above the main form.
+    const HWND popup = GetLastActivePopup(wnd);
+    if (IsIconic(wnd)) ShowWindow(wnd, SW_SHOWNORMAL);
+    if (popup && IsIconic(popup)) ShowWindow(popup, SW_SHOWNORMAL);
+    BringWindowToTop(wnd);
+    if (popup && popup != wnd) BringWindowToTop(popup);
 }
 
 bool TvShowApp::HookProc(TMessage& Message) {

@@ -2,6 +2,7 @@
 // functions, the line calculator TvCalc and the notification-area icon and meter.
 #pragma once
 
+#include "indicator_controls/Vhelper.h"
 #include "platform/rtl/EventClaim.h"
 #include "platform/rtl/Method.h"
 #include "platform/shell/Shell.h"
@@ -217,7 +218,7 @@ public:
     TStringList* EnvironmentLines() const { return environmentLines_; }
     // The lines as the published EnvironmentLines.
     TPersistentStrings* PublishedEnvironmentLines() { return &publishedEnvironmentLines_; }
-    int WindowKind() const;
+    WTypes WindowKind() const;
     std::uint32_t WinVerMajor() const;
     std::uint32_t WinVerMinor() const;
     std::uint32_t WinVerBuild() const;
@@ -248,13 +249,14 @@ public:
 protected:
     void Loaded() override;
     void DestroyingStarted() override;
+    // In the application's OnRestore after a minimised start: restores and shows the owning form.
+    void TempRestore(TObject* Sender);
 
 private:
     bool Designing() const;
     // Takes back the hook and each event handler this component set that is still its own.
     void GiveBack();
     bool HookProc(TMessage& Message);
-    void TempRestore(TObject* Sender);
     bool IsMainForm() const;
     void BringFirstInstanceForward();
 
@@ -396,7 +398,7 @@ private:
     long double Tal();
     long double Parantes();
     int FuncNr();
-    long double Function(int Index, long double X);
+    long double Function(int Index, long double X, const std::string& Name);
     bool WholePart(long double X, long double& T);
     void Fail(TvCalcResult Code);
     std::string Render(long double Value);

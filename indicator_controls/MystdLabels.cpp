@@ -11,6 +11,7 @@
 #include "platform/ui/WindowQueries.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -137,11 +138,18 @@ void TvAngleLabel::SetAngle(TvAngle Value) {
     Value = static_cast<TvAngle>(Value % 360);
     if (Value == angle_) return;
     angle_ = Value;
-    const double a = angle_ * 3.14159265358979323846 / 180.0;
+    // In extended precision: at 30 degrees and its kin the sine or cosine is then half exactly, and
+    // the half extents cut toward zero land on the whole number.
+    const long double a = angle_ * std::numbers::pi_v<long double> / 180;
     cos_ = std::cos(a);
     sin_ = std::sin(a);
     Square(Side());
-    Invalidate();
+    // The turned picture covers other parts of the square: the parent paints it anew from its
+    // background up, whether the label is filled or not.
+    if (TWinControl* parent = Parent(); parent && Visible()) {
+        const TRect r = BoundsRect();
+        parent->InvalidateRect(&r, true);
+    }
 }
 
 int TvAngleLabel::Side() {
@@ -180,16 +188,16 @@ void TvAngleLabel::Paint() {
     canvas->Font()->SetHandle(CreateFontIndirect(&lf));
 
     // Half extents along and across the text, each turned and cut toward zero on its own.
-    const auto t = [](double v) { return static_cast<int>(v); };
+    const auto t = [](long double v) { return static_cast<int>(v); };
     int w = canvas->TextWidth(text), h = canvas->TextHeight(text);
-    const int x0 = cx - t(w / 2.0 * cos_) - t(h / 2.0 * sin_);
-    const int y0 = cy + t(w / 2.0 * sin_) - t(h / 2.0 * cos_);
+    const int x0 = cx - t(w / 2.0L * cos_) - t(h / 2.0L * sin_);
+    const int y0 = cy + t(w / 2.0L * sin_) - t(h / 2.0L * cos_);
 
     if (!Transparent()) {
         w += 7;
         h += 5;
-        const int wc = t(w / 2.0 * cos_), ws = t(w / 2.0 * sin_);
-        const int hc = t(h / 2.0 * cos_), hs = t(h / 2.0 * sin_);
+        const int wc = t(w / 2.0L * cos_), ws = t(w / 2.0L * sin_);
+        const int hc = t(h / 2.0L * cos_), hs = t(h / 2.0L * sin_);
         canvas->Brush()->SetColor(Color());
         canvas->Brush()->SetStyle(bsSolid);
         canvas->Pen()->SetColor(Color());
@@ -241,8 +249,9 @@ namespace {
 using published::Property;
 
 // The 3-D options as both 3-D labels publish them; Use3D's default is each one's own.
-template <class C> std::vector<TPropInfo> ThreeDProperties(bool use3D) {
-    return {
+// The 3-D label lists its colours first; the angle label lists its drop shadow first.
+template <class C> std::vector<TPropInfo> ThreeDProperties(bool use3D, bool dropShadowFirst = false) {
+    std::vector<TPropInfo> colours = {
         Property<C>(
             "HighlightColor", [](const C& c) { return c.HighlightColor(); },
             [](C& c, TColor v) { c.SetHighlightColor(v); }, clBtnHighlight),
@@ -251,15 +260,18 @@ template <class C> std::vector<TPropInfo> ThreeDProperties(bool use3D) {
             [](C& c, TColor v) { c.SetShadowColor(v); }, clBtnShadow),
         Property<C>(
             "Raised", [](const C& c) { return c.Raised(); }, [](C& c, bool v) { c.SetRaised(v); }, true),
+    };
+    std::vector<TPropInfo> dropShadow = {
         Property<C>(
             "DropShadowSize", [](const C& c) { return c.DropShadowSize(); },
             [](C& c, int v) { c.SetDropShadowSize(v); }, 2),
         Property<C>(
             "UseDropShadow", [](const C& c) { return c.UseDropShadow(); },
             [](C& c, bool v) { c.SetUseDropShadow(v); }, false),
-        Property<C>(
-            "Use3D", [](const C& c) { return c.Use3D(); }, [](C& c, bool v) { c.SetUse3D(v); }, use3D),
     };
+    const TPropInfo use3DRow = Property<C>(
+        "Use3D", [](const C& c) { return c.Use3D(); }, [](C& c, bool v) { c.SetUse3D(v); }, use3D);
+    return dropShadowFirst ? Rows(dropShadow, colours, use3DRow) : Rows(colours, dropShadow, use3DRow);
 }
 
 // The label properties as the class library's label publishes them; a label's own rows follow and
@@ -326,7 +338,7 @@ void PublishMystdLabels() {
     });
 
     using A = TvAngleLabel;
-    PublishProperties<A, TComponent>(Rows(LabelProperties<A>(), ThreeDProperties<A>(false),
+    PublishProperties<A, TComponent>(Rows(LabelProperties<A>(), ThreeDProperties<A>(false, true),
                                           Property<A>(
                                               "Angle", [](const A& a) { return static_cast<int>(a.Angle()); },
                                               [](A& a, int v) { a.SetAngle(static_cast<TvAngle>(v)); }, 0),
@@ -398,14 +410,32 @@ void SetDefaults(TvHintSettings& s) {
 }
 } // namespace
 
+namespace {
+// The record's place is fixed for the process, so that what refers to its fields stays valid; the
+// record itself lives from the unit's start-up to its shut-down.
+TvHintSettings hintSettings;
+bool hintSettingsAllocated = false;
+} // namespace
+
+void AllocateHintSettings() {
+    if (hintSettingsAllocated) return;
+    hintSettings = TvHintSettings{};
+    hintSettings.Font = new TFont;
+    SetDefaults(hintSettings);
+    hintSettingsAllocated = true;
+}
+
+void FreeHintSettings() {
+    if (!hintSettingsAllocated) return;
+    delete hintSettings.Font;
+    hintSettings = TvHintSettings{};
+    hintSettingsAllocated = false;
+}
+
 TvHintSettings& HintSettings() {
-    static TvHintSettings settings = [] {
-        TvHintSettings s;
-        s.Font = new TFont;
-        SetDefaults(s);
-        return s;
-    }();
-    return settings;
+    // A program that never started the unit gets the record at the first use.
+    AllocateHintSettings();
+    return hintSettings;
 }
 
 void ResetHintSettings() {

@@ -126,8 +126,8 @@ private:
     void Square(int Side);
 
     TvAngle angle_ = 0;
-    double cos_ = 1.0;
-    double sin_ = 0.0;
+    long double cos_ = 1.0L;
+    long double sin_ = 0.0L;
 };
 
 // An invisible 20 x 20 hot spot that reports the pointer coming and going. It draws nothing but a
@@ -170,6 +170,10 @@ struct TvHintSettings {
 TvHintSettings& HintSettings();
 // Gives the record its defaults again (the font too).
 void ResetHintSettings();
+// The unit's start-up makes the record with its defaults; its shut-down frees the font, then the
+// record, so that the next start-up begins from the defaults again.
+void AllocateHintSettings();
+void FreeHintSettings();
 
 // Where a hint Width x Height goes: beside the pointer at Cursor as Position says (hpNormal: at
 // Rect's top-left), kept 8 pixels inside a screen of ScreenWidth x ScreenHeight.

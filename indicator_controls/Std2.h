@@ -569,6 +569,8 @@ protected:
 
 private:
     void RefreshAutoColor();
+    // Subclasses the window of the form up the owner chain, once.
+    void HookForm();
     void WndProc(TMessage& Message);
     // The splash window paints the splash whenever it paints itself.
     void WindowPaint(TObject* Sender);

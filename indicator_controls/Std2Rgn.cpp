@@ -233,12 +233,12 @@ void PublishStd2Rgn() {
     using F = TvcFancyForm;
     PublishProperties<F, TComponent>({
         Property<F>(
-            "Region", [](const F& f) { return f.Region(); }, nullptr),
+            "Region", [](const F& f) { return f.Region(); }, [](F& f, TvcRgn* v) { f.SetRegion(v); }),
     });
     using C = TvcFancyControl;
     PublishProperties<C, TComponent>({
         Property<C>(
-            "Region", [](const C& c) { return c.Region(); }, nullptr),
+            "Region", [](const C& c) { return c.Region(); }, [](C& c, TvcRgn* v) { c.SetRegion(v); }),
         Property<C>(
             "ControlComponent", [](const C& c) { return c.ControlComponent(); },
             [](C& c, TWinControl* v) { c.SetControlComponent(v); }),

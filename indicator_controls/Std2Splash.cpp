@@ -98,7 +98,17 @@ bool Designing(const TComponent* c) {
 } // namespace
 
 TvSplashForm::TvSplashForm(TComponent* AOwner)
-    : TComponent(AOwner), bitmap_(new TBitmap), picture_(new TPicture) {}
+    : TComponent(AOwner), bitmap_(new TBitmap), picture_(new TPicture) {
+    // Hooked from the start, so that a splash made in code after its form was read still goes at
+    // the form's first paint.
+    if (!Designing(this)) HookForm();
+}
+
+void TvSplashForm::HookForm() {
+    if (hook_.Installed()) return;
+    if (TForm* form = OwnerForm(this))
+        hook_.Install(form->Handle(), TWindowProcMethod::Bind<&TvSplashForm::WndProc>(this));
+}
 
 TvSplashForm::~TvSplashForm() {
     *alive_ = false;
@@ -145,8 +155,7 @@ void TvSplashForm::SetTransparentColor(TColor Value) {
 void TvSplashForm::Loaded() {
     TComponent::Loaded();
     if (Designing(this)) return;
-    if (auto* form = dynamic_cast<TCustomForm*>(Owner()))
-        hook_.Install(form->Handle(), TWindowProcMethod::Bind<&TvSplashForm::WndProc>(this));
+    HookForm();
     if (OnCreate) OnCreate(this);
     MakeSplash();
     DoSplash();

@@ -210,9 +210,10 @@ void TvFastBmp::Contrast(int A) {
 }
 
 void TvFastBmp::Sharpen(int A) {
-    // A weight that leaves no positive divisor, or a side with no neighbour, has nothing to average.
+    // A weight of -4 leaves no divisor, and a side with no neighbour has nothing to weigh. A weight
+    // below -4 divides by a negative number: the quotient truncates toward zero and clamps.
     const std::int64_t weight = A, divisor = weight + 4;
-    if (divisor <= 0 || Width < 2 || Height < 2) return;
+    if (divisor == 0 || Width < 2 || Height < 2) return;
     const std::size_t rowBytes = static_cast<std::size_t>(Width) * 3;
     std::vector<std::uint8_t> line(rowBytes);
     for (int i = 0; i < Height; ++i) {

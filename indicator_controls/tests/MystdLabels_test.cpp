@@ -2,8 +2,10 @@
 // hint survives, the veto, long texts measured whole, and a link label that opens its address.
 #include "indicator_controls/MystdLabels.h"
 
+#include "indicator_controls/IndicatorUnits.h"
 #include "support/LedTest.h"
 
+#include "platform/gdi/Draw.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ControlMessages.h"
 #include "platform/ui/Filer.h"
@@ -15,10 +17,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,6 +263,44 @@ TEST_F(TvHintBehaviour, DroppingATvHintResetsTheSettings) {
     EXPECT_EQ(HintSettings().Font->Height(), -11);
 }
 
+// The settings live from the library's start-up to its shut-down: a start after a shut-down begins
+// from the defaults again, whatever the last run left in them.
+TEST(TvHintSettings, EachStartOfTheLibraryBeginsFromTheDefaults) {
+    TEventLog log;
+    {
+        TvHintSettings& s = HintSettings();
+        s.HintPosition = hpRightUnder;
+        s.PartOfScreen = 7;
+        s.MoveBeforeOff = 12;
+        s.MultiLine = false;
+        s.Use3D = false;
+        s.ShadowColor = clRed;
+        s.HighLightColor = clLime;
+        s.OnHintPaint = TNotifyEvent::Bind<&TEventLog::Paint>(&log);
+        s.Font->SetName("Courier New");
+        s.Font->SetHeight(-20);
+        s.Font->SetColor(clBlue);
+        s.Font->SetStyle(TFontStyles{fsBold});
+    }
+    FinalizeIndicatorUnits();
+    InitializeIndicatorUnits();
+    const TvHintSettings& s = HintSettings();
+    EXPECT_EQ(s.HintPosition, hpLeftAbove);
+    EXPECT_EQ(s.PartOfScreen, 2);
+    EXPECT_EQ(s.MoveBeforeOff, 5);
+    EXPECT_TRUE(s.MultiLine);
+    EXPECT_TRUE(s.Use3D);
+    EXPECT_EQ(s.ShadowColor, clBtnShadow);
+    EXPECT_EQ(s.HighLightColor, clBtnHighlight);
+    EXPECT_FALSE(s.OnHintPaint);
+    EXPECT_FALSE(s.OnHintShow);
+    ASSERT_NE(s.Font, nullptr);
+    EXPECT_EQ(s.Font->Name(), "MS Sans Serif");
+    EXPECT_EQ(s.Font->Height(), -11);
+    EXPECT_EQ(s.Font->Color(), clWindowText);
+    EXPECT_EQ(s.Font->Style(), TFontStyles{});
+}
+
 TEST(TvBigLabel, A300CharacterCaptionWrapsEvenWithoutWordWrap) {
     std::unique_ptr<TForm> form(new TForm(nullptr));
     std::string caption;
@@ -491,6 +533,64 @@ TEST_F(TvAngleLabelPaint, NotTransparentFillsTheTurnedBoxOfTheText) {
         if (PixelAt(turned.get(), label->Left() + side / 2 + d, label->Top() + side / 2 + 8) == yellow)
             ++filled;
     EXPECT_GT(filled, 0);
+}
+
+// Turning a filled label repaints its square on the form from the background up: what the window
+// shows afterwards is what a fresh paint draws, with nothing left of the earlier angle.
+TEST_F(TvAngleLabelPaint, TurningAFilledLabelLeavesNothingOfTheOldAngle) {
+    label->SetTransparent(false);
+    label->SetColor(clYellow);
+    form->Repaint();
+    for (TvAngle angle : {TvAngle{90}, TvAngle{45}, TvAngle{0}}) {
+        label->SetAngle(angle);
+        form->Update();
+        const std::unique_ptr<TBitmap> fresh = Snapshot(form.get());
+        HDC dc = GetDC(form->Handle());
+        int stale = 0;
+        for (int y = label->Top(); y < label->Top() + label->Height(); ++y)
+            for (int x = label->Left(); x < label->Left() + label->Width(); ++x)
+                if (GetPixel(dc, x, y) != PixelAt(fresh.get(), x, y)) ++stale;
+        ReleaseDC(form->Handle(), dc);
+        EXPECT_EQ(stale, 0) << "pixels of the old picture at " << angle;
+    }
+}
+
+// The filled box follows the turned half extents cut toward zero from the angle's exact cosine and
+// sine: at 30 degrees and its kin half of 0.5 is a whole number, and the box's corners lie on it.
+TEST_F(TvAngleLabelPaint, TheFilledBoxTurnsWithTheAnglesExactCosineAndSine) {
+    label->SetTransparent(false);
+    label->SetColor(clYellow);
+    // A caption whose box is a multiple of 4 along the text, so that its half turned by 30 degrees
+    // is whole.
+    while ((Extent().cx + 7) % 4 != 0) label->SetCaption(label->Caption() + ".");
+    const TSize e = Extent();
+    const int side = e.cx + 16, c = side / 2;
+    const long double w = e.cx + 7, h = e.cy + 5;
+    const auto t = [](long double v) { return static_cast<int>(v); };
+    for (const int angle : {30, 60, 120, 150, 210, 240, 300, 330}) {
+        label->SetAngle(static_cast<TvAngle>(angle));
+        const long double a = angle * std::numbers::pi_v<long double> / 180;
+        const long double cs = std::cos(a), sn = std::sin(a);
+        const int wc = t(w / 2 * cs), ws = t(w / 2 * sn), hc = t(h / 2 * cs), hs = t(h / 2 * sn);
+        TBitmap expected;
+        expected.SetPixelFormat(pf24bit);
+        expected.SetSize(side, side);
+        TCanvas* canvas = expected.Canvas();
+        canvas->Brush()->SetColor(clWhite);
+        canvas->FillRect(Rect(0, 0, side, side));
+        canvas->Brush()->SetColor(clYellow);
+        canvas->Pen()->SetColor(clYellow);
+        canvas->Polygon({TPoint(c - wc - hs, c + ws - hc), TPoint(c + wc - hs, c - ws - hc),
+                         TPoint(c + wc + hs, c + hc - ws), TPoint(c + hs - wc, c + ws + hc)});
+        const std::unique_ptr<TBitmap> shot = Snapshot(form.get());
+        int differ = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool filled = PixelAt(shot.get(), label->Left() + x, label->Top() + y) != 0xFFFFFFu;
+                if (filled != (PixelAt(&expected, x, y) != 0xFFFFFFu)) ++differ;
+            }
+        EXPECT_EQ(differ, 0) << angle;
+    }
 }
 
 TEST_F(TvAngleLabelPaint, ThreeDAndDropShadowCopiesSitBesideTheText) {

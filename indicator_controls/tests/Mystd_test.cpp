@@ -426,6 +426,42 @@ TEST(TvCalc, EventsAndUserFunctions) {
                                                 "find OTHER", "error OTHER(1) @6"}));
 }
 
+// A handler that picks its function by name gets the function's own name, whatever names its
+// argument holds: built-in ones, registers, or another user function.
+TEST(TvCalc, UserFunctionKeepsItsOwnNameAcrossItsArgument) {
+    struct ByName {
+        std::vector<std::string> calls;
+        static bool Find(void*, TObject*, const std::string& name) { return name == "DOUBLE" || name == "NEG"; }
+        static long double User(void* self, TObject*, const std::string& name, long double x) {
+            static_cast<ByName*>(self)->calls.push_back(name);
+            return name == "DOUBLE" ? 2 * x : name == "NEG" ? -x : 1000;
+        }
+    } h;
+    TvCalc calc;
+    calc.OnFindUserFunc = TFindUserFunc(&ByName::Find, &h);
+    calc.OnUserFunc = TUserFunc(&ByName::User, &h);
+    struct Case {
+        const char* line;
+        long double value;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"DOUBLE(3)", 6, {"DOUBLE"}},
+        {"DOUBLE(PI)", 2 * 3.141592653589793, {"DOUBLE"}},
+        {"DOUBLE(SIN(0)+2)", 4, {"DOUBLE"}},
+        {"DOUBLE(E*0+A)", 2 * 4, {"DOUBLE"}}, // register A holds the previous line's 4
+        {"NEG(DOUBLE(5))+1", -9, {"DOUBLE", "NEG"}},
+        {"DOUBLE(NEG(1)*SQRT(16))", -8, {"NEG", "DOUBLE"}},
+    };
+    for (const Case& c : cases) {
+        h.calls.clear();
+        calc.SetCalcLine(c.line);
+        EXPECT_EQ(calc.CalcResult(), TvcOK) << c.line;
+        EXPECT_NEAR(static_cast<double>(calc.NumberNum()), static_cast<double>(c.value), 1e-12) << c.line;
+        EXPECT_EQ(h.calls, c.calls) << c.line;
+    }
+}
+
 TEST(TvCalc, RenderingWithTheFormatLine) {
     Events ev;
     TvCalc calc;

@@ -39,7 +39,8 @@ bool ClockMeasured() {
     return ProcessorRecord().CpuidPresent && CpuID() >= 5;
 }
 
-// The test program started the units before its first test; each test times a start of its own.
+// The test program started the units before its first test; each test times a start of its own and
+// shuts the units down again before it ends, so that every start here is a real one.
 class ProcessorClockAtStartUp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,6 +75,7 @@ TEST_F(ProcessorClockAtStartUp, StartUpGoesOnAndTheFirstReadWaitsForWhatIsLeft) 
     EXPECT_EQ(form->ShowApp->CPUSpeed(), mhz);
     EXPECT_LT(MonotonicMs() - again, 500u) << "measured once, not for a second again";
     EXPECT_EQ(CPUClock(), mhz);
+    FinalizeIndicatorUnits();
 }
 
 TEST_F(ProcessorClockAtStartUp, ShutDownAbandonsAMeasurementUnderWay) {
@@ -81,4 +83,13 @@ TEST_F(ProcessorClockAtStartUp, ShutDownAbandonsAMeasurementUnderWay) {
     const std::uint64_t start = MonotonicMs();
     FinalizeIndicatorUnits();
     EXPECT_LT(MonotonicMs() - start, 500u) << "the shut-down waited for the measurement";
+}
+
+TEST_F(ProcessorClockAtStartUp, AFinishedMeasurementOutlivesTheShutDown) {
+    InitializeIndicatorUnits();
+    const std::int32_t mhz = CPUClock();
+    FinalizeIndicatorUnits();
+    const std::uint64_t start = MonotonicMs();
+    EXPECT_EQ(CPUClock(), mhz);
+    EXPECT_LT(MonotonicMs() - start, 500u) << "the read after the shut-down measured a second of its own";
 }

@@ -9,6 +9,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/TypInfo.h"
 #include "platform/ui/WindowShape.h"
 #include "tools/testing/TempHome.h"
 
@@ -318,6 +319,37 @@ TEST(TvcFancyControl, ShapesItsControlAndForgetsItWhenItGoes) {
     delete panel;
     EXPECT_EQ(fancy->ControlComponent(), nullptr);
     fancy->Clear(); // no control: nothing to shape
+}
+
+// Region is written by name as well: the region is copied in and the window shaped at once.
+TEST(TvcFancyForm, RegionWrittenByNameShapesAtOnce) {
+    std::unique_ptr<TForm> form(new TForm(nullptr));
+    auto* fancy = new TvcFancyForm(form.get());
+    auto* control = new TvcFancyControl(form.get());
+    auto* panel = new TWinControl(form.get());
+    panel->SetParent(form.get());
+    form->BeginLoading();
+    form->SetBounds(50, 40, 300, 200);
+    panel->SetBounds(10, 10, 60, 40);
+    control->SetControlComponent(panel);
+    form->EndLoading();
+    std::unique_ptr<TBitmap> picture(Picture({"........", ".######.", ".######.", "..####..", "........"}));
+    TvcRgn shape;
+    shape.SerRgnFromBmp(picture.get(), 0xFFFFFF);
+
+    for (TComponent* component : {static_cast<TComponent*>(fancy), static_cast<TComponent*>(control)}) {
+        const TPropInfo* p = GetPropInfo(component, "Region");
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->SetObject) << component->ClassName() << ": Region has a writer";
+        p->SetObject(component, &shape);
+    }
+    EXPECT_EQ(fancy->Region()->Data(), shape.Data()) << "copied, not taken";
+    EXPECT_TRUE(WindowHasRegion(form->Handle(), shape));
+    EXPECT_EQ(form->Width(), 5) << "sized to the region's box";
+    EXPECT_EQ(form->Height(), 3);
+    EXPECT_EQ(control->Region()->Data(), shape.Data());
+    EXPECT_TRUE(WindowHasRegion(panel->Handle(), shape));
+    EXPECT_EQ(panel->Width(), 5);
 }
 
 TEST(TvcFancyForm, RegionStreamsWithTheForm) {

@@ -122,6 +122,35 @@ TEST(TvSplashForm, ShownOnLoadingAndGoneAfterTheFirstPaintAndTheWait) {
     Log = nullptr;
 }
 
+// A splash made in code once its form has been read, owned by the form or further down its owner
+// chain, still goes at the form's first paint.
+TEST(TvSplashForm, MadeInCodeAfterLoadingItGoesAtTheFormsFirstPaint) {
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "owned by the form" : "owned by a component of the form");
+        std::vector<std::string> log;
+        Log = &log;
+        std::unique_ptr<TForm> form(new TForm(nullptr));
+        auto* holder = new TComponent(form.get());
+        form->BeginLoading();
+        form->EndLoading();
+        auto* splash = new TRecordingSplash(direct ? static_cast<TComponent*>(form.get()) : holder);
+        Recorder r{splash};
+        r.Wire();
+        std::unique_ptr<TBitmap> picture(Picture(40, 30, clRed));
+        splash->SetBitMap(picture.get());
+        splash->MainFormDelay = 0;
+        splash->MakeSplash();
+        splash->DoSplash();
+        ASSERT_NE(splash->Window(), nullptr);
+
+        SendMessage(form->Handle(), WM_PAINT, 0, 0);
+        EXPECT_EQ(splash->Window(), nullptr);
+        EXPECT_EQ(log, (std::vector<std::string>{"before show", "show", "before delay", "wait 0 shown",
+                                                 "before close", "after close"}));
+        Log = nullptr;
+    }
+}
+
 TEST(TvSplashForm, ASplashWhoseFormNeverPaintsGoesWithTheComponent) {
     std::unique_ptr<TForm> form(new TForm(nullptr));
     auto* splash = new TvSplashForm(form.get());

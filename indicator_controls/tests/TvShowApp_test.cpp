@@ -276,6 +276,70 @@ TEST_F(ShowAppTest, ALaterRunEndsItselfAndBringsTheFirstForward) {
     EXPECT_EQ(form->AnotherCount, 0) << "a second instance ignores its own broadcast";
 }
 
+// Another run's call brings the first forward as the user left it: the form that was active last
+// ends above the main form and active, each of them shown normal when it was minimised.
+TEST_F(ShowAppTest, AnotherRunsCallBringsTheLastActiveFormForward) {
+    TShowAppForm* main = nullptr;
+    Application->CreateForm(main);
+    main->Show();
+    const UINT instance = main->ShowApp->InstanceMessage();
+    ASSERT_NE(instance, 0u);
+    struct Case {
+        const char* what;
+        bool mainMinimized, secondMinimized, secondShown;
+        bool secondOnTop;
+    };
+    const Case cases[] = {
+        {"a second form active", false, false, true, true},
+        {"both minimised", true, true, true, true},
+        {"only the second minimised", false, true, true, true},
+        {"the second form hidden again", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TForm> second(new TForm(nullptr));
+        second->SetBounds(150, 150, 200, 100);
+        second->Show();
+        ASSERT_EQ(Screen->ActiveForm(), second.get());
+        if (c.secondMinimized) second->SetWindowState(wsMinimized);
+        if (c.mainMinimized) main->SetWindowState(wsMinimized);
+        if (!c.secondShown) second->Hide();
+        const int another = main->AnotherCount;
+
+        SendMessage(Application->Handle(), instance, 0, 0);
+        EXPECT_EQ(main->AnotherCount, another + 1);
+        EXPECT_EQ(main->WindowState(), wsNormal);
+        EXPECT_TRUE(main->Visible());
+        EXPECT_EQ(Screen->ActiveForm(), c.secondOnTop ? static_cast<TCustomForm*>(second.get()) : main);
+        if (c.secondShown) {
+            EXPECT_EQ(second->WindowState(), wsNormal);
+        }
+        EXPECT_EQ(second->Visible(), c.secondShown);
+    }
+}
+
+// After a minimised start, the first restore restores and shows the form the component is on, which
+// need not be the main form, and puts the application's own OnRestore back.
+TEST_F(ShowAppTest, TheTemporaryRestoreShowsTheOwningForm) {
+    struct TRestoringShowApp : TvShowApp {
+        using TvShowApp::TvShowApp;
+        using TvShowApp::TempRestore;
+    };
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetWindowState(wsMinimized);
+    std::unique_ptr<TForm> owning(new TForm(nullptr));
+    auto* s = new TRestoringShowApp(owning.get());
+    owning->SetWindowState(wsMinimized);
+    Application->ShowMainForm = false;
+    s->TempRestore(nullptr);
+    EXPECT_TRUE(Application->ShowMainForm);
+    EXPECT_EQ(owning->WindowState(), wsNormal);
+    EXPECT_TRUE(owning->Visible());
+    EXPECT_EQ(main->WindowState(), wsMinimized) << "the main form is not the component's";
+    EXPECT_FALSE(main->Visible());
+}
+
 TEST_F(ShowAppTest, TheFirstRunAndRunsWithoutTheSettingGoOn) {
     for (bool onlyOne : {true, false}) {
         SCOPED_TRACE(onlyOne ? "only one instance" : "any number");

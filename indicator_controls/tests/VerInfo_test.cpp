@@ -1,6 +1,7 @@
 // TvcVerInfo over program files made by the test fixture and over the program's own block.
 #include "indicator_controls/Std2.h"
 
+#include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/win/Version.h"
 #include "tools/testing/PeFixture.h"
@@ -128,6 +129,19 @@ TEST_F(VerFiles, EmptyVerFileReadsTheProgramsOwnBlock) {
     // The program's own file named by its path is the program's block too.
     info.SetVerFile(Application->ExeName());
     EXPECT_EQ(info.ProductName(), "Own");
+    // A file that only bears the program's name, in any letter case, is not the program: a text file
+    // clears every value, and so does a missing one.
+    std::string name = std::filesystem::path(Application->ExeName()).filename().string();
+    for (const std::string& file : {Write(name, "text\n"), Write(UpperCase(name), "text\n"),
+                                    (dir_ / "missing" / name).string()}) {
+        info.SetVerFile("");
+        ASSERT_TRUE(info.ExistVerInfo());
+        info.SetVerFile(file);
+        EXPECT_FALSE(info.ExistVerInfo()) << file;
+        EXPECT_EQ(info.ProductName(), "") << file;
+        EXPECT_EQ(info.LocaleID(), "") << file;
+        EXPECT_FALSE(info.IS_INFOINFERRED()) << file;
+    }
 }
 
 // Made in code at run time it reads nothing until VerFile is set or its owner has been loaded; in

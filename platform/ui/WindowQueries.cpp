@@ -29,6 +29,12 @@ TCustomForm* FormOf(HWND wnd) {
     return dynamic_cast<TCustomForm*>(FindControl(ThroughApplication(wnd)));
 }
 
+// The shown form of this program that was active last, or nullptr.
+TCustomForm* LastActiveForm() {
+    TCustomForm* active = Screen ? Screen->ActiveForm() : nullptr;
+    return active && active->Visible() ? active : nullptr;
+}
+
 } // namespace
 
 LONG GetWindowLong(HWND wnd, int index) {
@@ -150,13 +156,40 @@ BOOL SetWindowPos(HWND wnd, HWND, int x, int y, int cx, int cy, UINT flags) {
 
 BOOL SetForegroundWindow(HWND wnd) {
     if (BOOL r; CallOtherRunWindow(wnd, TOtherRunCall::SetForegroundWindow, 0, &r)) return r;
-    TCustomForm* form = FormOf(wnd);
+    // The application's window comes forward with the form the user had last.
+    TCustomForm* form = IsApplicationWindow(wnd) && LastActiveForm() ? LastActiveForm() : FormOf(wnd);
     if (!form) return FALSE;
     form->Show();
     if (QWidget* w = form->Widget()) {
         w->window()->raise();
         w->window()->activateWindow();
     }
+    return TRUE;
+}
+
+HWND GetParent(HWND wnd) {
+    TWinControl* control = FindControl(wnd);
+    if (!control || !control->Parent()) return 0;
+    return control->Parent()->Handle();
+}
+
+HWND GetWindow(HWND wnd, UINT cmd) {
+    if (cmd != GW_OWNER || IsApplicationWindow(wnd)) return 0;
+    auto* form = dynamic_cast<TCustomForm*>(FindControl(wnd));
+    if (!form || form->Parent() || !Application) return 0;
+    return Application->Handle();
+}
+
+HWND GetLastActivePopup(HWND wnd) {
+    if (IsApplicationWindow(wnd)) return LastActiveForm() ? LastActiveForm()->Handle() : wnd;
+    return FindControl(wnd) ? wnd : 0;
+}
+
+BOOL BringWindowToTop(HWND wnd) {
+    TCustomForm* form = FormOf(wnd);
+    if (!form) return FALSE;
+    // A hidden form stays hidden.
+    if (form->Visible()) form->Show();
     return TRUE;
 }
 
@@ -167,6 +200,8 @@ BOOL ShowWindow(HWND wnd, int cmd) {
         Application->SetHandleShown(cmd == SW_SHOW);
         return wasShown;
     }
+    // Restoring the task bar button restores the application, then its main form.
+    if (IsApplicationWindow(wnd) && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL)) Application->Restore();
     TWinControl* control = FindControl(ThroughApplication(wnd));
     if (!control) return FALSE;
     const BOOL wasVisible = control->Visible() ? TRUE : FALSE;

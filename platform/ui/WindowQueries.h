@@ -100,10 +100,25 @@ TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);
 // Moves and sizes the window and with SWP_SHOWWINDOW shows it (the order and activation are left to
 // the window manager).
 BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-// Shows the form and makes it the active one.
+// Shows the form and makes it the active one; the application's window brings the program forward
+// with the form that was active last (the main form when none is shown).
 BOOL SetForegroundWindow(HWND wnd);
+
+inline constexpr UINT GW_OWNER = 4;
+// The window a control sits in; 0 for a form on the desktop (its owner is GetWindow's answer).
+HWND GetParent(HWND wnd);
+// GW_OWNER: a form on the desktop is owned by the application's window; the application's window
+// and what is no form have no owner (0). Other commands are not known here (0).
+HWND GetWindow(HWND wnd, UINT cmd);
+// The application's window: the form of this program that was active last, the window itself when
+// none is shown. Any other window: itself. 0 for what is no window.
+HWND GetLastActivePopup(HWND wnd);
+// Raises a shown form (the application's window: its main form) above the others and activates it,
+// unless a modal form holds the input; a hidden form stays hidden.
+BOOL BringWindowToTop(HWND wnd);
 // True when the window was visible before. The application's window itself is only the task bar
-// button: SW_HIDE and SW_SHOW hide and show that; its other commands go to the main form.
+// button: SW_HIDE and SW_SHOW hide and show that; SW_RESTORE and SW_SHOWNORMAL restore the
+// application; its other commands go to the main form.
 BOOL ShowWindow(HWND wnd, int cmd);
 // A control's caption; for the application's window, the text other runs find it by.
 BOOL SetWindowText(HWND wnd, const char* text);

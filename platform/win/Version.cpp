@@ -98,15 +98,6 @@ std::string& ProgramBlock() {
     return *block;
 }
 
-std::string ProgramFileName() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    std::string_view full(path, static_cast<std::size_t>(n));
-    const std::size_t slash = full.rfind('/');
-    return std::string(slash == std::string_view::npos ? full : full.substr(slash + 1));
-}
-
 // The block of another file: a Windows program file's version resource. Only regular files of up
 // to 64 MiB are read.
 bool FileBlock(const char* fileName, std::string& block) {
@@ -120,12 +111,12 @@ bool FileBlock(const char* fileName, std::string& block) {
     return VersionBlockFromImage(bytes, block);
 }
 
+// The program's own file is known by the file itself, not by its name: the same device and inode
+// as the running executable, whatever path (a link, another letter case) names it.
 bool IsProgramFile(const char* fileName) {
-    if (!fileName) return false;
-    std::string_view name(fileName);
-    const std::size_t sep = name.find_last_of("/\\");
-    if (sep != std::string_view::npos) name = name.substr(sep + 1);
-    return SameKey(name, ProgramFileName());
+    struct stat file{}, self{};
+    if (!fileName || ::stat(fileName, &file) != 0 || ::stat("/proc/self/exe", &self) != 0) return false;
+    return file.st_dev == self.st_dev && file.st_ino == self.st_ino;
 }
 
 } // namespace

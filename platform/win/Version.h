@@ -49,8 +49,8 @@ std::string BuildVersionInfo(const VS_FIXEDFILEINFO& fixed, const std::vector<TV
 // The running program's block; an empty block means it has none.
 void SetProgramVersionInfo(const std::string& block);
 
-// The size of a file's block: the program's own (matched by file name, case-blind), or the one a
-// Windows program file carries; else 0 (ERROR_FILE_NOT_FOUND for a file that is not there,
+// The size of a file's block: the program's own (the running executable's file, by whatever path),
+// or the one a Windows program file carries; else 0 (ERROR_FILE_NOT_FOUND for a file that is not there,
 // ERROR_RESOURCE_TYPE_NOT_FOUND for one without version information).
 DWORD GetFileVersionInfoSize(const char* fileName, DWORD* handle);
 BOOL GetFileVersionInfo(const char* fileName, DWORD handle, DWORD len, void* data);

@@ -279,6 +279,52 @@ TEST(SetWindowLong, TheApplicationsWindowIsTheTaskBarButton) {
     EXPECT_FALSE(FrameFlags(main) & Qt::WindowStaysOnTopHint);
 }
 
+// Windows up to the application's: a control's parent, a form's owner, the form last active, and a
+// form brought to the top; restoring the application's window restores the application.
+TEST(GetLastActivePopup, TheApplicationsWindowOwnsTheFormsAndKnowsTheLastActive) {
+    Application->Initialize();
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    std::unique_ptr<TForm> owned(main);
+    auto* panel = new TPanel(main);
+    panel->SetParent(main);
+    const HWND app = Application->Handle();
+    main->Show();
+
+    EXPECT_EQ(GetParent(panel->Handle()), main->Handle());
+    EXPECT_EQ(GetParent(main->Handle()), HWND{0});
+    EXPECT_EQ(GetWindow(main->Handle(), GW_OWNER), app);
+    EXPECT_EQ(GetWindow(app, GW_OWNER), HWND{0});
+    EXPECT_EQ(GetWindow(panel->Handle(), GW_OWNER), HWND{0});
+    EXPECT_EQ(GetLastActivePopup(app), main->Handle());
+    EXPECT_EQ(GetLastActivePopup(main->Handle()), main->Handle());
+
+    std::unique_ptr<TForm> second(new TForm(nullptr));
+    second->Show();
+    EXPECT_EQ(GetLastActivePopup(app), second->Handle());
+    EXPECT_TRUE(BringWindowToTop(main->Handle()));
+    EXPECT_EQ(Screen->ActiveForm(), main);
+    EXPECT_EQ(GetLastActivePopup(app), main->Handle());
+    // The application's window comes forward with the form the user had last.
+    EXPECT_TRUE(BringWindowToTop(second->Handle()));
+    EXPECT_TRUE(SetForegroundWindow(app));
+    EXPECT_EQ(Screen->ActiveForm(), second.get());
+    // A hidden form is not brought up.
+    second->Hide();
+    EXPECT_EQ(GetLastActivePopup(app), main->Handle());
+    EXPECT_TRUE(BringWindowToTop(second->Handle()));
+    EXPECT_FALSE(second->Visible());
+
+    Application->Minimize();
+    EXPECT_TRUE(IsIconic(app));
+    ShowWindow(app, SW_SHOWNORMAL);
+    EXPECT_FALSE(IsIconic(app));
+    EXPECT_EQ(main->WindowState(), wsNormal);
+    Application->Minimize();
+    EXPECT_TRUE(IsIconic(app)) << "the application was restored, not only its main form";
+    Application->Restore();
+}
+
 TEST(SetCursorPos, GetCursorPosReadsItBack) {
     ASSERT_TRUE(SetCursorPos(37, 41));
     POINT p{};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,55 @@ TEST(GetFileVersionInfo, AnswersTheProgramsOwnBlockOnly) {
     EXPECT_FALSE(GetFileVersionInfo(path, 0, 4, copy.data()));
     EXPECT_EQ(GetFileVersionInfoSize("C:\\WINDOWS\\notepad.exe", &handle), 0u);
     SetProgramVersionInfo({});
+}
+
+// The program's own block belongs to the running executable's file, reached by any path; another
+// file that only shares its name, in any folder or letter case, is read from disk like every other.
+TEST(GetFileVersionInfo, KnowsTheProgramsOwnFileByTheFileNotItsName) {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vexo-ownfile-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string upper = self.filename().string();
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::ofstream(dir / self.filename()) << "no version here\n";
+    std::ofstream(dir / upper) << "no version here\n";
+    std::filesystem::create_symlink(self, dir / "linked");
+    std::filesystem::create_directories(dir / "empty");
+    const std::string block = Block();
+    SetProgramVersionInfo(block);
+
+    struct Case {
+        std::filesystem::path file;
+        DWORD size;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {self, static_cast<DWORD>(block.size()), 0},
+        {dir / "linked", static_cast<DWORD>(block.size()), 0},
+        {self.parent_path() / "." / self.filename(), static_cast<DWORD>(block.size()), 0},
+        {dir / self.filename(), 0, ERROR_RESOURCE_TYPE_NOT_FOUND},
+        {dir / upper, 0, ERROR_RESOURCE_TYPE_NOT_FOUND},
+        {dir / "empty" / self.filename(), 0, ERROR_FILE_NOT_FOUND},
+        {self.filename(), 0, ERROR_FILE_NOT_FOUND}, // the name alone, where the working folder has none
+    };
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "empty");
+    for (const Case& c : cases) {
+        DWORD handle = 9;
+        SetLastError(0);
+        EXPECT_EQ(GetFileVersionInfoSize(c.file.c_str(), &handle), c.size) << c.file;
+        if (c.size == 0) {
+            EXPECT_EQ(GetLastError(), c.error) << c.file;
+        }
+        std::string copy(block.size(), '\0');
+        EXPECT_EQ(GetFileVersionInfo(c.file.c_str(), 0, static_cast<DWORD>(copy.size()), copy.data()) != FALSE,
+                  c.size != 0)
+            << c.file;
+    }
+    std::filesystem::current_path(cwd);
+    SetProgramVersionInfo({});
+    std::filesystem::remove_all(dir);
 }
 
 // --- Windows program files made by the test fixture ---------------------------------------------------
