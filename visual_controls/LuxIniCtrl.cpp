@@ -66,6 +66,9 @@ TLuxRegIniFile::TLuxRegIniFile(HKEY Root, const std::string& Path, bool ReadOnly
     : TRegIniFile("", ReadOnly ? KEY_READ : KEY_ALL_ACCESS) {
     LazyWrite = true;
     SetRootKey(Root);
+    // The base opened the root itself; a path that cannot be opened must leave no key open, or
+    // reads would go to the root.
+    CloseKey();
     OpenKey(Path, !ReadOnly);
 }
 
@@ -424,6 +427,12 @@ template <class Fn> void TLuxIniCtrl::WithObjectStore(bool write, Fn fn) {
             r->OpenKey(GetRegPath(), true);
         else
             r->OpenKeyReadOnly(GetRegPath());
+    }
+    if (!write && !reg.RegIniFile()->CurrentKey()) {
+        // No key to read: nothing is there, not the root's keys.
+        TIniFile none("");
+        fn(none);
+        return;
     }
     fn(reg);
 }

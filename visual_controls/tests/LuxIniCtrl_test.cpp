@@ -267,6 +267,43 @@ TEST_F(LuxIniCtrlTest, ReadingMakesNoKey) {
     EXPECT_FALSE(reg.KeyExists("\\Software\\Panel"));
 }
 
+TEST_F(LuxIniCtrlTest, WhileTheProgramsKeyIsMissingEveryReadAnswersItsDefault) {
+    // Keys directly under the root that share names with the program's sections.
+    for (TLuxRegRootKey root : {rpCurrentUser, rpLocalMachine}) {
+        SCOPED_TRACE(static_cast<int>(root));
+        TRegistry reg;
+        reg.SetRootKey(LuxGetRootKey(root));
+        ASSERT_TRUE(reg.OpenKey("\\Common", true));
+        reg.WriteString("Name", "from the root");
+        ASSERT_TRUE(reg.OpenKey("\\Lab", true));
+        reg.WriteString("Caption", "root caption");
+        reg.WriteString("Shown", "1");
+        reg.WriteString("Label", "root label");
+        reg.CloseKey();
+
+        TLuxIniCtrl s(nullptr);
+        s.RegRoot = root;
+        EXPECT_EQ(s.ReadString("", "Name", "def"), "def");
+        EXPECT_EQ(s.ReadInteger("Lab", "Shown", 7), 7);
+        TStringList names;
+        s.ReadSections(&names);
+        EXPECT_EQ(names.Count(), 0) << Joined(names);
+        s.ReadSection("Lab", &names);
+        EXPECT_EQ(names.Count(), 0) << Joined(names);
+        TIniSample sample;
+        sample.Label = "own";
+        s.ReadObject("Lab", &sample);
+        EXPECT_EQ(sample.Label, "own");
+        EXPECT_FALSE(sample.Shown);
+        TForm form(nullptr);
+        auto* label = new TLuxLabel(&form);
+        label->SetCaption("own caption");
+        s.ReadObject("Lab", label);
+        EXPECT_EQ(label->Caption(), "own caption");
+        EXPECT_FALSE(reg.KeyExists("\\Software\\Panel")) << "and reading made no key";
+    }
+}
+
 TEST_F(LuxIniCtrlTest, ObjectsRoundTripAndAMissingKeyTakesTheDeclaredDefault) {
     const struct {
         TLuxIniTarget target;
