@@ -42,6 +42,16 @@ template <class Try, class Locale> auto ReadEither(const std::string& text, Try 
     return locale(text);
 }
 
+// Whether Key is Ident followed by a counter: a number as IntToStr makes it, or the one character
+// the lettered counter makes (from "A" up).
+bool IsListEntry(const std::string& Key, const std::string& Ident) {
+    if (Key.size() <= Ident.size() || !SameText(Key.substr(0, Ident.size()), Ident)) return false;
+    const std::string counter = Key.substr(Ident.size());
+    if (counter.size() == 1 && static_cast<unsigned char>(counter[0]) >= 'A') return true;
+    if (counter.size() > 1 && counter[0] == '0') return false;
+    return std::all_of(counter.begin(), counter.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 } // namespace
 
 HKEY LuxGetRootKey(TLuxRegRootKey Root) {
@@ -338,16 +348,12 @@ void TLuxIniCtrl::WriteStringsExt(const std::string& Section, const std::string&
     if (!Strings) return;
     const std::string s = GetSectionName(Section);
     WithStore(true, [&](auto& store) {
-        // Only this list's keys go: other settings in the section stay.
+        // Only list entries go, whichever counter wrote them and however many there were: other
+        // settings in the section stay (under "#ROOT" the section is every setting of the program).
         TStringList keys;
         store.ReadSection(s, &keys);
-        const int span = alphaCounter_ ? 26 : 256;
         for (int k = 0; k < keys.Count(); ++k)
-            for (int i = 0; i < span; ++i)
-                if (SameText(keys.Strings(k), Ident + GetCounterIdent(i))) {
-                    store.DeleteKey(s, keys.Strings(k));
-                    break;
-                }
+            if (IsListEntry(keys.Strings(k), Ident)) store.DeleteKey(s, keys.Strings(k));
         const int n = std::min(Strings->Count(), Count);
         for (int i = 0; i < n; ++i) store.WriteString(s, Ident + GetCounterIdent(i), Strings->Strings(i));
     });

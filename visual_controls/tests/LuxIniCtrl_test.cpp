@@ -241,6 +241,50 @@ TEST_F(LuxIniCtrlTest, StringListsKeepTheirNeighboursAndEmptyEntries) {
     }
 }
 
+TEST_F(LuxIniCtrlTest, ANewListLeavesNothingOfTheOldOne) {
+    {
+        // A long old list, every entry of which goes.
+        Use(itIniFile, "long.ini");
+        std::string text = "[L]\r\nother=stays\r\n";
+        for (int i = 0; i < 300; ++i) text += "item" + IntToStr(i) + "=old" + IntToStr(i) + "\r\n";
+        std::ofstream(PosixFileName(home.Path() + "/long.ini"), std::ios::binary) << text;
+        TStringList list;
+        list.Add("new0");
+        list.Add("new1");
+        store.WriteStringsExt("L", "item", 300, &list);
+        EXPECT_EQ(ReadFile(home.Path() + "/long.ini"), "[L]\r\nother=stays\r\nitem0=new0\r\nitem1=new1\r\n");
+    }
+    for (TLuxIniTarget target : {itIniFile, itRegistry}) {
+        SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
+        Use(target, "tail.ini");
+        for (const char* neighbour : {"other", "item", "itemX1", "item01", "items2"})
+            store.WriteString("#ROOT", neighbour, "stays");
+        TStringList list;
+        for (int i = 0; i < 30; ++i) list.Add("old" + IntToStr(i));
+        store.WriteStringsExt("#ROOT", "item", 30, &list);
+
+        // Lettered over numbered, and back.
+        store.SetAlphaCounter(true);
+        list.Clear();
+        for (const char* s : {"a", "b", "c", "d"}) list.Add(s);
+        store.WriteStrings("#ROOT", "item", &list);
+        TStringList keys;
+        store.ReadSection("#ROOT", &keys);
+        EXPECT_EQ(store.ReadString("#ROOT", "item0", "-"), "-");
+        EXPECT_EQ(keys.Count(), 9) << Joined(keys);
+        store.SetAlphaCounter(false);
+        list.Clear();
+        list.Add("n");
+        store.WriteStrings("#ROOT", "item", &list);
+        store.ReadSection("#ROOT", &keys);
+        EXPECT_EQ(keys.Count(), 6) << Joined(keys);
+        EXPECT_EQ(store.ReadString("#ROOT", "itemA", "-"), "-");
+        EXPECT_EQ(store.ReadString("#ROOT", "item0", "-"), "n");
+        for (const char* neighbour : {"other", "item", "itemX1", "item01", "items2"})
+            EXPECT_EQ(store.ReadString("#ROOT", neighbour, ""), "stays") << neighbour;
+    }
+}
+
 TEST_F(LuxIniCtrlTest, ColorListsUseTheSectionAsGiven) {
     store.SetTarget(itIniFile);
     store.IniPrefix = ppFixed;
