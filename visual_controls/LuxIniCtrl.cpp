@@ -87,8 +87,8 @@ TLuxRegIniFile::TLuxRegIniFile(HKEY Root, const std::string& Path, bool ReadOnly
 void TLuxIniCtrl::SetNetUser(bool Value) {
     if (Value == netUser_) return;
     netUser_ = Value;
-    // Read from a stream, the user name is the one stored with it, whichever comes first.
-    if (Value && !ComponentState().Contains(TComponentStateItem::csLoading)) User = GetNetUserName();
+    // Read from a stream too: a User stored with it is read afterwards and wins.
+    if (Value) User = GetNetUserName();
 }
 
 void TLuxIniCtrl::SetIniFile(const std::string& Value) {

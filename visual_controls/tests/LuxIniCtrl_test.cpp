@@ -2,7 +2,9 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/IniFiles.h"
 #include "platform/ui/TypInfo.h"
@@ -99,6 +101,23 @@ TEST_F(LuxIniCtrlTest, SectionMapping) {
     TLuxIniCtrl fresh(nullptr);
     EXPECT_EQ(fresh.GetSectionName(""), "Common");
     EXPECT_EQ(fresh.Section(), "");
+}
+
+TEST_F(LuxIniCtrlTest, NetUserReadFromAStreamTakesTheLoggedOnName) {
+    const std::string me = store.GetNetUserName();
+    ASSERT_FALSE(me.empty());
+    for (const char* stored : {"", "Ann"}) {
+        TLuxIniCtrl written(nullptr);
+        written.SetNetUser(true);
+        written.User = stored;
+        TMemoryStream stream;
+        TWriter(&stream).WriteRootComponent(&written);
+        TLuxIniCtrl back(nullptr);
+        stream.SetPosition(0);
+        TReader(&stream).ReadRootComponent(&back);
+        EXPECT_TRUE(back.NetUser());
+        EXPECT_EQ(back.User, *stored ? stored : me) << "a stored name is read after it";
+    }
 }
 
 TEST_F(LuxIniCtrlTest, DefaultsGoToTheApplicationsKeyAndWindowsDirectory) {
