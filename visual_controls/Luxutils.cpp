@@ -89,7 +89,9 @@ std::string LuxRectToString(const TRect& R) {
 
 TRect LuxStringToRect(const std::string& Text) {
     if (LuxGetCodedCount(Text, IDS_DEFAULTDELIMITER) != 4) return TRect();
-    auto field = [&](int i) { return StrToIntDef(Trim(LuxGetCodedString(Text, IDS_DEFAULTDELIMITER, i)), 0); };
+    auto field = [&](int i) {
+        return StrToIntDef(Trim(LuxGetCodedString(Text, IDS_DEFAULTDELIMITER, i)), 0);
+    };
     return TRect(field(0), field(1), field(2), field(3));
 }
 
@@ -131,8 +133,8 @@ void LuxWait(DWORD Milliseconds) {
 
 void LuxCenterForm(TForm* Form) {
     if (!Form) return;
-    Form->SetBounds((Screen->Width() - Form->Width()) / 2, (Screen->Height() - Form->Height()) / 2, Form->Width(),
-                    Form->Height());
+    Form->SetBounds((Screen->Width() - Form->Width()) / 2, (Screen->Height() - Form->Height()) / 2,
+                    Form->Width(), Form->Height());
 }
 
 void LuxCenterWindow(HWND Wnd, bool Upper) {
@@ -357,9 +359,10 @@ void LuxLoadCustomColorList(TCustomIniFile* Store, const std::string& Section, T
 void LuxSaveCustomColorList(TCustomIniFile* Store, const std::string& Section, TStringList* Strings) {
     if (!Store || !Strings) return;
     for (int i = 0; i < Strings->Count(); ++i) {
-        if (Pos("=", Strings->Strings(i)) == 0) continue;
-        const std::string name = Strings->Names(i);
-        Store->WriteString(Section, name, Strings->Values(name));
+        const std::string& line = Strings->Strings(i);
+        const int eq = Pos("=", line);
+        if (eq == 0) continue;
+        Store->WriteString(Section, Strings->Names(i), line.substr(static_cast<std::size_t>(eq)));
     }
 }
 

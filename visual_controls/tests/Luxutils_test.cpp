@@ -53,14 +53,17 @@ TEST(Luxutils, PointsAndRectangles) {
     const struct {
         const char* text;
         TPoint p;
-    } points[] = {{"[10,20]", Point(10, 20)}, {" [ -3 , 4 ] ", Point(-3, 4)}, {"1020", Point(0, 0)},
-                  {",5", Point(0, 0)},        {"5,", Point(0, 0)},          {"[x,7]", Point(0, 7)}};
+    } points[] = {{"[10,20]", Point(10, 20)}, {" [ -3 , 4 ] ", Point(-3, 4)},
+                  {"1020", Point(0, 0)},      {",5", Point(0, 0)},
+                  {"5,", Point(0, 0)},        {"[x,7]", Point(0, 7)}};
     for (const auto& c : points) EXPECT_EQ(LuxStringToPoint(c.text), c.p) << c.text;
     EXPECT_EQ(LuxRectToString(Rect(1, -2, 30, 40)), "1,-2,30,40");
     const struct {
         const char* text;
         TRect r;
-    } rects[] = {{"1,-2,30,40", Rect(1, -2, 30, 40)}, {"1,2,3", TRect()}, {"1,2,3,4,5", TRect()},
+    } rects[] = {{"1,-2,30,40", Rect(1, -2, 30, 40)},
+                 {"1,2,3", TRect()},
+                 {"1,2,3,4,5", TRect()},
                  {"a,2,3,4", Rect(0, 2, 3, 4)}};
     for (const auto& c : rects) EXPECT_EQ(LuxStringToRect(c.text), c.r) << c.text;
 }
@@ -342,6 +345,15 @@ TEST(Luxutils, CustomColourListsGoThroughIniFilesAndTheRegistry) {
     TStringList ide;
     LuxLoadIDECustomColor(&ide);
     EXPECT_EQ(Joined(ide), "ColorA=FFFFFF|ColorB=00FF00");
+
+    // Every line writes its own value: of two lines with one name, the later one stays.
+    TStringList twice;
+    twice.Add("ColorA=FFFFFF");
+    twice.Add("ColorB=1=2");
+    twice.Add("ColorA=000000");
+    LuxSaveCustomColorToIniFile(file, "Twice", &twice);
+    LuxLoadCustomColorFromIniFile(file, "Twice", &back);
+    EXPECT_EQ(Joined(back), "ColorA=000000|ColorB=1=2");
 }
 
 // The gradient routines are this unit's: a program that includes only it computes colours and
