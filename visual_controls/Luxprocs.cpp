@@ -404,11 +404,11 @@ int LuxMin(std::span<const int> values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
-double LuxMaxR(std::span<const double> values) {
+long double LuxMaxR(std::span<const long double> values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-double LuxMinR(std::span<const double> values) {
+long double LuxMinR(std::span<const long double> values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
@@ -520,10 +520,17 @@ std::string LuxSystemDirectory() {
 std::string LuxCreatePathPrefix(TLuxPathPrefix Prefix, bool WithSlash) {
     std::string dir;
     switch (Prefix) {
-    case ppWindows: dir = LuxWindowsDirectory(); break;
-    case ppSystem: dir = LuxSystemDirectory(); break;
-    case ppProgram: dir = LuxAppPath(); break;
-    case ppFixed: return {};
+    case ppWindows:
+        dir = LuxWindowsDirectory();
+        break;
+    case ppSystem:
+        dir = LuxSystemDirectory();
+        break;
+    case ppProgram:
+        dir = LuxAppPath();
+        break;
+    case ppFixed:
+        return {};
     }
     // A directory may end in '/' on this system; the slash handling is about the backslash.
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
