@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +169,25 @@ TEST(LuxFormShape, BitmapShapeSizesTheFormToItsBorderBitmap) {
     f.Shape->SetBoolean(2, false);
     EXPECT_FALSE(f.Shape->BackBitmapCheck());
     EXPECT_EQ(f.Shape->BackBitmap(), nullptr);
+}
+
+TEST(LuxFormShape, ABitmapShapeOnDataThatIsNoRegionBuildsNone) {
+    ShapedForm f(bsNone);
+    TLuxRegionMask* mask = f.Shape->Region()->Mask();
+    auto border = FilledBitmap(60, 40, kLime);
+    mask->BorderBmp()->Assign(border.get());
+    // A block as long as region data, with a header that is not region data's.
+    mask->SetRegionData(std::vector<std::uint8_t>(64, 0x7F));
+    mask->SetDataSize(64);
+    ASSERT_NO_THROW(f.Shape->Region()->SetRegionShape(rsBitmap));
+    EXPECT_EQ(f.Form->ClientWidth(), 60);
+    EXPECT_EQ(f.Shape->Region()->BuiltRegion(), nullptr);
+    EXPECT_NO_THROW(f.Form->SetBounds(10, 10, 90, 70));
+    EXPECT_NO_THROW(f.Shape->Region()->CreateRegion(TRect(0, 0, 60, 40)));
+    EXPECT_EQ(f.Shape->Region()->BuiltRegion(), nullptr);
+    auto painted = FilledBitmap(60, 40, kBlue);
+    EXPECT_NO_THROW(f.Shape->PaintBorder(painted->Canvas()->Handle()));
+    EXPECT_EQ(PixelAt(*painted, 30, 20), kLime);
 }
 
 TEST(LuxFormShape, MinimizedFormKeepsItsCaptionStripOnly) {
