@@ -252,14 +252,16 @@ TEST(LuxFormShape, PaintsFillThenBorder) {
     EXPECT_EQ(PixelAt(*part, 14, 14), kBlue);
     EXPECT_EQ(PixelAt(*part, 15, 15), kLime);
 
-    // The list fill without an image list draws no bitmap, not even one an earlier list left.
+    // The list fill without a valid list item leaves the list bitmap the caller gave, and draws it.
     f.Shape->FillObject()->SetFillStyle(sfBitmapList);
-    auto stale = FilledBitmap(w, h, kRed);
-    f.Shape->FillObject()->SetListBitmap(stale.get());
-    auto again = FilledBitmap(w, h, kLime);
-    f.Shape->PaintBorder(again->Canvas()->Handle());
-    EXPECT_NE(PixelAt(*again, w / 2, h / 2), kRed);
-    EXPECT_TRUE(f.Shape->FillObject()->ListBitmap()->Empty());
+    auto given = FilledBitmap(w, h, kRed);
+    f.Shape->FillObject()->SetListBitmap(given.get());
+    for (int pass = 0; pass < 2; ++pass) {
+        auto again = FilledBitmap(w, h, kLime);
+        f.Shape->PaintBorder(again->Canvas()->Handle());
+        EXPECT_EQ(PixelAt(*again, w / 2, h / 2), kRed) << pass;
+        EXPECT_EQ(f.Shape->FillObject()->ListBitmap()->Width(), w) << pass;
+    }
 
     // Without a fill the form's own background stays.
     f.Shape->FillObject()->SetFillStyle(sfNone);
