@@ -520,17 +520,10 @@ std::string LuxSystemDirectory() {
 std::string LuxCreatePathPrefix(TLuxPathPrefix Prefix, bool WithSlash) {
     std::string dir;
     switch (Prefix) {
-    case ppWindows:
-        dir = LuxWindowsDirectory();
-        break;
-    case ppSystem:
-        dir = LuxSystemDirectory();
-        break;
-    case ppProgram:
-        dir = LuxAppPath();
-        break;
-    case ppFixed:
-        return {};
+    case ppWindows: dir = LuxWindowsDirectory(); break;
+    case ppSystem: dir = LuxSystemDirectory(); break;
+    case ppProgram: dir = LuxAppPath(); break;
+    case ppFixed: return {};
     }
     // A directory may end in '/' on this system; the slash handling is about the backslash.
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

@@ -89,9 +89,7 @@ std::string LuxRectToString(const TRect& R) {
 
 TRect LuxStringToRect(const std::string& Text) {
     if (LuxGetCodedCount(Text, IDS_DEFAULTDELIMITER) != 4) return TRect();
-    auto field = [&](int i) {
-        return StrToIntDef(Trim(LuxGetCodedString(Text, IDS_DEFAULTDELIMITER, i)), 0);
-    };
+    auto field = [&](int i) { return StrToIntDef(Trim(LuxGetCodedString(Text, IDS_DEFAULTDELIMITER, i)), 0); };
     return TRect(field(0), field(1), field(2), field(3));
 }
 
@@ -133,8 +131,8 @@ void LuxWait(DWORD Milliseconds) {
 
 void LuxCenterForm(TForm* Form) {
     if (!Form) return;
-    Form->SetBounds((Screen->Width() - Form->Width()) / 2, (Screen->Height() - Form->Height()) / 2,
-                    Form->Width(), Form->Height());
+    Form->SetBounds((Screen->Width() - Form->Width()) / 2, (Screen->Height() - Form->Height()) / 2, Form->Width(),
+                    Form->Height());
 }
 
 void LuxCenterWindow(HWND Wnd, bool Upper) {

@@ -53,17 +53,14 @@ TEST(Luxutils, PointsAndRectangles) {
     const struct {
         const char* text;
         TPoint p;
-    } points[] = {{"[10,20]", Point(10, 20)}, {" [ -3 , 4 ] ", Point(-3, 4)},
-                  {"1020", Point(0, 0)},      {",5", Point(0, 0)},
-                  {"5,", Point(0, 0)},        {"[x,7]", Point(0, 7)}};
+    } points[] = {{"[10,20]", Point(10, 20)}, {" [ -3 , 4 ] ", Point(-3, 4)}, {"1020", Point(0, 0)},
+                  {",5", Point(0, 0)},        {"5,", Point(0, 0)},          {"[x,7]", Point(0, 7)}};
     for (const auto& c : points) EXPECT_EQ(LuxStringToPoint(c.text), c.p) << c.text;
     EXPECT_EQ(LuxRectToString(Rect(1, -2, 30, 40)), "1,-2,30,40");
     const struct {
         const char* text;
         TRect r;
-    } rects[] = {{"1,-2,30,40", Rect(1, -2, 30, 40)},
-                 {"1,2,3", TRect()},
-                 {"1,2,3,4,5", TRect()},
+    } rects[] = {{"1,-2,30,40", Rect(1, -2, 30, 40)}, {"1,2,3", TRect()}, {"1,2,3,4,5", TRect()},
                  {"a,2,3,4", Rect(0, 2, 3, 4)}};
     for (const auto& c : rects) EXPECT_EQ(LuxStringToRect(c.text), c.r) << c.text;
 }

@@ -443,8 +443,8 @@ TEST(LuxShapeDraw, BitmapAroundTheMask) {
     red.SetColor(kRed);
     auto bitmap = Canvas(40, 40, kLime);
     auto b = Canvas(40, 40);
-    LuxShapeDraw(TRect(0, 0, 40, 40), b->Canvas(), stEllipse, nullptr, nullptr, false, &red, 33, &bevel,
-                 nullptr, bitmap.get(), 0xFF00FF, kBlue, 0);
+    LuxShapeDraw(TRect(0, 0, 40, 40), b->Canvas(), stEllipse, nullptr, nullptr, false, &red, 33, &bevel, nullptr,
+                 bitmap.get(), 0xFF00FF, kBlue, 0);
     EXPECT_EQ(PixelAt(*b, 1, 1), kLime);
     EXPECT_EQ(PixelAt(*b, 20, 20), kWhite);
     EXPECT_EQ(PixelAt(*b, 20, 0), kBlack);
