@@ -87,8 +87,10 @@ TLuxRegIniFile::TLuxRegIniFile(HKEY Root, const std::string& Path, bool ReadOnly
 void TLuxIniCtrl::SetNetUser(bool Value) {
     if (Value == netUser_) return;
     netUser_ = Value;
-    // Read from a stream too: a User stored with it is read afterwards and wins.
-    if (Value) User = GetNetUserName();
+    // Read from a stream too, where a User stored with it is read afterwards and wins; one that was
+    // read before it (properties in another order) is kept.
+    if (Value && (User.empty() || !ComponentState().Contains(TComponentStateItem::csLoading)))
+        User = GetNetUserName();
 }
 
 void TLuxIniCtrl::SetIniFile(const std::string& Value) {

@@ -118,6 +118,11 @@ TEST_F(LuxIniCtrlTest, NetUserReadFromAStreamTakesTheLoggedOnName) {
         EXPECT_TRUE(back.NetUser());
         EXPECT_EQ(back.User, *stored ? stored : me) << "a stored name is read after it";
     }
+    // Outside reading, switching it on always takes the logged-on name.
+    TLuxIniCtrl s(nullptr);
+    s.User = "Ann";
+    s.SetNetUser(true);
+    EXPECT_EQ(s.User, me);
 }
 
 TEST_F(LuxIniCtrlTest, DefaultsGoToTheApplicationsKeyAndWindowsDirectory) {
