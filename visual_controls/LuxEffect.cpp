@@ -38,7 +38,8 @@ TRect Intersection(const TRect& a, const TRect& b) {
 
 // --- TLuxAlphaObject -------------------------------------------------------------------------------
 
-TLuxAlphaObject::TLuxAlphaObject() : fillObject_(new TLuxFillObject), changeLink_(new TLuxChangeLink) {
+TLuxAlphaObject::TLuxAlphaObject()
+    : fillObject_(new TLuxFillObject), changeLink_(new TLuxChangeLink), freeLink_(new TLuxChangeLink) {
     fillObject_->OnChange = TNotifyEvent::Bind<&TLuxAlphaObject::GetChange>(this);
     changeLink_->OnChange = TNotifyEvent::Bind<&TLuxAlphaObject::GetIMLChange>(this);
 }
@@ -46,7 +47,8 @@ TLuxAlphaObject::TLuxAlphaObject() : fillObject_(new TLuxFillObject), changeLink
 TLuxAlphaObject::~TLuxAlphaObject() {
     fillObject_->OnChange = nullptr;
     changeLink_->OnChange = nullptr;
-    delete changeLink_; // leaves the list it is registered with
+    delete changeLink_; // leave the list they are registered with
+    delete freeLink_;
     delete fillObject_;
 }
 
@@ -61,8 +63,11 @@ void TLuxAlphaObject::Assign(const TPersistent* Source) {
     strength_ = alpha->strength_;
     imageIndex_ = alpha->imageIndex_;
     listIndex_ = alpha->listIndex_;
-    // Through the setter, so that the copy follows the list's changes as the original does.
-    SetImageList(alpha->LiveList());
+    // The reference alone: the copy does not hear the list's changes and says nothing more. It only
+    // watches for the list's end, so that a freed list is never asked.
+    Unlink();
+    imageList_ = alpha->LiveList();
+    if (imageList_) imageList_->RegisterChanges(freeLink_);
 }
 
 void TLuxAlphaObject::DefineProperties(TFiler* Filer) {
@@ -94,11 +99,16 @@ std::string TLuxAlphaObject::GetSetStr() {
 }
 
 TLuxCustomImageList* TLuxAlphaObject::LiveList() const {
-    return changeLink_->Sender ? imageList_ : nullptr;
+    return changeLink_->Sender || freeLink_->Sender ? imageList_ : nullptr;
+}
+
+void TLuxAlphaObject::Unlink() {
+    for (TLuxChangeLink* link : {changeLink_, freeLink_})
+        if (link->Sender) link->Sender->UnRegisterChanges(link);
 }
 
 void TLuxAlphaObject::SetImageList(TLuxCustomImageList* List) {
-    if (changeLink_->Sender) changeLink_->Sender->UnRegisterChanges(changeLink_);
+    Unlink();
     imageList_ = List;
     if (imageList_) imageList_->RegisterChanges(changeLink_);
     GetIMLChange(this);

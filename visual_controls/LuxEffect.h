@@ -19,7 +19,8 @@ public:
     TLuxAlphaObject(const TLuxAlphaObject&) = delete;
     TLuxAlphaObject& operator=(const TLuxAlphaObject&) = delete;
 
-    // From another alpha object: its fill, strength, indexes and image list (followed from then on).
+    // From another alpha object: its fill, strength, indexes and image list. The list is not
+    // followed (its changes do not reach the copy) until SetImageList.
     void Assign(const TPersistent* Source) override;
     // The image list of LuxContainer goes as the ident "Internal".
     void DefineProperties(TFiler* Filer) override;
@@ -61,6 +62,8 @@ public:
 private:
     // The list while it lives: a list being freed lets its change links go first.
     TLuxCustomImageList* LiveList() const;
+    // Leaves the list, followed or only watched.
+    void Unlink();
 
     TLuxCustomImageList* imageList_ = nullptr;
     float strength_ = 0.6f;
@@ -68,6 +71,8 @@ private:
     int listIndex_ = 0;
     TLuxFillObject* fillObject_;
     TLuxChangeLink* changeLink_;
+    // Registered, without a handler, with a list that was copied in: it tells only of the list's end.
+    TLuxChangeLink* freeLink_;
 };
 
 using TLuxBrightness = std::int16_t; // -255..255

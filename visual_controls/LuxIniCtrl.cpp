@@ -42,6 +42,16 @@ template <class Try, class Locale> auto ReadEither(const std::string& text, Try 
     return locale(text);
 }
 
+// Whether Key is Ident followed by a counter: a number as IntToStr makes it, or the one character
+// the lettered counter makes (from "A" up).
+bool IsListEntry(const std::string& Key, const std::string& Ident) {
+    if (Key.size() <= Ident.size() || !SameText(Key.substr(0, Ident.size()), Ident)) return false;
+    const std::string counter = Key.substr(Ident.size());
+    if (counter.size() == 1 && static_cast<unsigned char>(counter[0]) >= 'A') return true;
+    if (counter.size() > 1 && counter[0] == '0') return false;
+    return std::all_of(counter.begin(), counter.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 } // namespace
 
 HKEY LuxGetRootKey(TLuxRegRootKey Root) {
@@ -66,6 +76,9 @@ TLuxRegIniFile::TLuxRegIniFile(HKEY Root, const std::string& Path, bool ReadOnly
     : TRegIniFile("", ReadOnly ? KEY_READ : KEY_ALL_ACCESS) {
     LazyWrite = true;
     SetRootKey(Root);
+    // The base opened the root itself; a path that cannot be opened must leave no key open, or
+    // reads would go to the root.
+    CloseKey();
     OpenKey(Path, !ReadOnly);
 }
 
@@ -74,8 +87,10 @@ TLuxRegIniFile::TLuxRegIniFile(HKEY Root, const std::string& Path, bool ReadOnly
 void TLuxIniCtrl::SetNetUser(bool Value) {
     if (Value == netUser_) return;
     netUser_ = Value;
-    // Read from a stream, the user name is the one stored with it, whichever comes first.
-    if (Value && !ComponentState().Contains(TComponentStateItem::csLoading)) User = GetNetUserName();
+    // Read from a stream too, where a User stored with it is read afterwards and wins; one that was
+    // read before it (properties in another order) is kept.
+    if (Value && (User.empty() || !ComponentState().Contains(TComponentStateItem::csLoading)))
+        User = GetNetUserName();
 }
 
 void TLuxIniCtrl::SetIniFile(const std::string& Value) {
@@ -335,16 +350,12 @@ void TLuxIniCtrl::WriteStringsExt(const std::string& Section, const std::string&
     if (!Strings) return;
     const std::string s = GetSectionName(Section);
     WithStore(true, [&](auto& store) {
-        // Only this list's keys go: other settings in the section stay.
+        // Only list entries go, whichever counter wrote them and however many there were: other
+        // settings in the section stay (under "#ROOT" the section is every setting of the program).
         TStringList keys;
         store.ReadSection(s, &keys);
-        const int span = alphaCounter_ ? 26 : 256;
         for (int k = 0; k < keys.Count(); ++k)
-            for (int i = 0; i < span; ++i)
-                if (SameText(keys.Strings(k), Ident + GetCounterIdent(i))) {
-                    store.DeleteKey(s, keys.Strings(k));
-                    break;
-                }
+            if (IsListEntry(keys.Strings(k), Ident)) store.DeleteKey(s, keys.Strings(k));
         const int n = std::min(Strings->Count(), Count);
         for (int i = 0; i < n; ++i) store.WriteString(s, Ident + GetCounterIdent(i), Strings->Strings(i));
     });
@@ -424,6 +435,12 @@ template <class Fn> void TLuxIniCtrl::WithObjectStore(bool write, Fn fn) {
             r->OpenKey(GetRegPath(), true);
         else
             r->OpenKeyReadOnly(GetRegPath());
+    }
+    if (!write && !reg.RegIniFile()->CurrentKey()) {
+        // No key to read: nothing is there, not the root's keys.
+        TIniFile none("");
+        fn(none);
+        return;
     }
     fn(reg);
 }

@@ -24,6 +24,8 @@ HRGN LuxCreateRegionFromData(const void* Data, std::size_t Size) {
     return rgn;
 }
 
+TLuxRegionMask::TLuxRegionMask() : border_(new TBitmap) {}
+
 TLuxRegionMask::~TLuxRegionMask() {
     delete border_;
     delete down_;
@@ -48,7 +50,13 @@ void TLuxRegionMask::GetRegionData(HRGN Rgn) {
 
 HRGN TLuxRegionMask::CreateRegion() const {
     if (size_ == 0 || data_.empty()) return nullptr;
-    return LuxCreateRegionFromData(data_.data(), std::min<std::size_t>(size_, data_.size()));
+    // Data that is not a region builds none, as the platform's call fails quietly: the shape is
+    // then simply not applied.
+    try {
+        return LuxCreateRegionFromData(data_.data(), std::min<std::size_t>(size_, data_.size()));
+    } catch (const ELuxRegionData&) {
+        return nullptr;
+    }
 }
 
 TBitmap*& TLuxRegionMask::Slot(int Index) {
@@ -59,10 +67,6 @@ void TLuxRegionMask::SetBorderBmp(int Index, const TBitmap* Bitmap) {
     TBitmap*& b = Slot(Index);
     if (!b) b = new TBitmap;
     b->Assign(Bitmap);
-}
-
-void TLuxRegionMask::CreateBorderBmp() {
-    if (!border_) border_ = new TBitmap;
 }
 
 void TLuxRegionMask::CreateBorderUpBmp() {
@@ -85,7 +89,8 @@ void TLuxRegionMask::Assign(const TPersistent* Source) {
     if (s->size_ == 0) return;
     size_ = s->size_;
     data_ = s->data_;
-    for (int i = 0; i < 3; ++i) {
+    border_->Assign(s->border_);
+    for (int i = 1; i < 3; ++i) {
         TBitmap* from = const_cast<TLuxRegionMask*>(s)->Slot(i);
         if (from) {
             SetBorderBmp(i, from);

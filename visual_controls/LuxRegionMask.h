@@ -23,7 +23,7 @@ HRGN LuxCreateRegionFromData(const void* Data, std::size_t Size);
 
 class TLuxRegionMask : public TLuxObject {
 public:
-    TLuxRegionMask() = default;
+    TLuxRegionMask();
     ~TLuxRegionMask() override;
     TLuxRegionMask(const TLuxRegionMask&) = delete;
     TLuxRegionMask& operator=(const TLuxRegionMask&) = delete;
@@ -40,15 +40,16 @@ public:
     void FreeMem();
     // Fills the block from Rgn (as much as the block holds).
     void GetRegionData(HRGN Rgn);
-    // The region the data describes; none (nullptr) without data, ELuxRegionData for bad data.
+    // The region the data describes; none (nullptr) without data or for data that is not a region.
     HRGN CreateRegion() const;
 
+    // The border bitmap is always there (empty at first); the up and down bitmaps only once made by
+    // CreateBorderUpBmp, CreateBorderDnBmp, SetBorderBmp or reading.
     TBitmap* BorderBmp() const { return border_; }
     TBitmap* BorderUpBmp() const { return up_; }
     TBitmap* BorderDnBmp() const { return down_; }
     // Index 0 border, 1 up, 2 down bitmap; created when missing.
     void SetBorderBmp(int Index, const TBitmap* Bitmap);
-    void CreateBorderBmp();
     void CreateBorderUpBmp();
     void CreateBorderDnBmp();
 
@@ -75,7 +76,7 @@ private:
     DWORD size_ = 0;
     TBitmap* up_ = nullptr;
     TBitmap* down_ = nullptr;
-    TBitmap* border_ = nullptr;
+    TBitmap* border_;
     TLuxSavePixelFormat pixelFormat_ = spfDefault;
     bool compressed_ = false;
 };

@@ -227,14 +227,10 @@ void TLuxListItem::TakeStd(const TLuxItemHeader& Header) {
     ident_ = Header.Ident;
 }
 
-void TLuxListItem::ReadData(TStream* Stream) {
-    TakeStd(ReadStd(Stream));
-    Change();
-}
+// The base item has no record of its own: each kind writes its header with its data.
+void TLuxListItem::ReadData(TStream*) {}
 
-void TLuxListItem::WriteData(TStream* Stream) {
-    WriteStd(Stream);
-}
+void TLuxListItem::WriteData(TStream*) {}
 
 void TLuxListItem::Change() {
     TLuxCustomComponent::Change();
@@ -1948,7 +1944,11 @@ TLuxListItemClassType LuxListGetFileType(const std::string& FileName, int& Count
     Count = -1;
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     const TLuxListItemClassType type = ReadSignature(&file);
-    if (type == icInvalid) return type;
+    if (type == icInvalid) {
+        // The count is read all the same, where there is one.
+        if (BytesLeft(&file) >= 4) Count = stReadInteger(file);
+        return type;
+    }
     const std::int32_t count = stReadInteger(file);
     if (count < 0 || std::int64_t(count) * 4 > BytesLeft(&file)) throw EReadError("Invalid item count");
     Count = count;
@@ -1981,8 +1981,8 @@ bool LuxListGetItemFromFile(const std::string& FileName, TLuxListItemClassType T
                             const std::vector<std::int32_t>* List, TLuxListItem* Item, int Index) {
     std::vector<std::int32_t> own;
     int count = -1;
-    // The type is checked also when the caller brings the offsets.
-    if (LuxListGetFileType(FileName, count, List ? nullptr : &own) != Type) CannotOpenFile(FileName);
+    // Offsets the caller brings were read from the file already: the type is checked without them.
+    if (!List && LuxListGetFileType(FileName, count, &own) != Type) CannotOpenFile(FileName);
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     return LuxListGetItemFromStream(&file, List ? List : &own, Index, Item);
 }

@@ -119,7 +119,7 @@ public:
 
     virtual void FreeData() {}
     virtual bool GetEmpty() { return false; }
-    // The whole item record.
+    // The whole item record; the base item has none and reads and writes nothing.
     virtual void ReadData(TStream* Stream);
     virtual void WriteData(TStream* Stream);
     // Compressed, Description, Ident and (unless empty) data bits.
@@ -725,16 +725,17 @@ void DoneLuxcont();
 
 // --- Unit routines --------------------------------------------------------------------------------
 
-// The list type of the file by its signature (icInvalid for none) and its Count (-1 until read);
-// for a known type and a given List, List becomes the item offsets. A Count or offset outside the
-// file raises EReadError.
+// The list type of the file by its signature (icInvalid for none) and its Count (-1 until read,
+// read whatever the signature); for a known type and a given List, List becomes the item offsets.
+// For a known type, a Count or offset outside the file raises EReadError.
 TLuxListItemClassType LuxListGetFileType(const std::string& FileName, int& Count,
                                          std::vector<std::int32_t>* List);
 // False without a List; else Item reads the record at List[Index].
 bool LuxListGetItemFromStream(TStream* Stream, const std::vector<std::int32_t>* List, int Index,
                               TLuxListItem* Item);
-// Record Index of a list file of the type into Item; a file of another type raises Exception
-// "Cannot open file %s: <file name>". With List given its offsets are used.
+// Record Index of a list file of the type into Item. Without a List, a file of another type raises
+// Exception "Cannot open file %s: <file name>"; with one, its offsets are used and the type is not
+// looked at.
 bool LuxListGetItemFromFile(const std::string& FileName, TLuxListItemClassType Type,
                             const std::vector<std::int32_t>* List, TLuxListItem* Item, int Index);
 void LuxBMLGetItem(const std::string& FileName, int Index, TBitmap* Bitmap);

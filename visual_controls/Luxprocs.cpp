@@ -404,11 +404,11 @@ int LuxMin(std::span<const int> values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
-double LuxMaxR(std::span<const double> values) {
+long double LuxMaxR(std::span<const long double> values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-double LuxMinR(std::span<const double> values) {
+long double LuxMinR(std::span<const long double> values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 

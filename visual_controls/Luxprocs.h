@@ -53,11 +53,11 @@ int LuxRotatedYPos(int angle, int a, int b);
 void LuxMidpoint(std::span<const TPoint> points, TPoint& mid);
 void LuxOffsetPoints(std::span<TPoint> points, int dx, int dy);
 void LuxNullPoints(std::span<TPoint> points);
-// The largest / smallest value; 0 for no values.
+// The largest / smallest value; 0 for no values (the R forms in extended precision).
 int LuxMax(std::span<const int> values);
 int LuxMin(std::span<const int> values);
-double LuxMaxR(std::span<const double> values);
-double LuxMinR(std::span<const double> values);
+long double LuxMaxR(std::span<const long double> values);
+long double LuxMinR(std::span<const long double> values);
 // (a + b) div 2, truncated toward zero, without overflow.
 int LuxMidI(int a, int b);
 

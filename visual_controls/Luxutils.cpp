@@ -357,9 +357,10 @@ void LuxLoadCustomColorList(TCustomIniFile* Store, const std::string& Section, T
 void LuxSaveCustomColorList(TCustomIniFile* Store, const std::string& Section, TStringList* Strings) {
     if (!Store || !Strings) return;
     for (int i = 0; i < Strings->Count(); ++i) {
-        if (Pos("=", Strings->Strings(i)) == 0) continue;
-        const std::string name = Strings->Names(i);
-        Store->WriteString(Section, name, Strings->Values(name));
+        const std::string& line = Strings->Strings(i);
+        const int eq = Pos("=", line);
+        if (eq == 0) continue;
+        Store->WriteString(Section, Strings->Names(i), line.substr(static_cast<std::size_t>(eq)));
     }
 }
 

@@ -397,30 +397,17 @@ void LuxShapeDraw(const TRect& R, TCanvas* Canvas, TLuxShapeType Shape, TLuxTeet
     const int d = ShadowDepth(Shadow);
     const int W = R.Right - R.Left, H = R.Bottom - R.Top;
 
-    std::unique_ptr<TLuxPointList> own;
-    TLuxPointList* list = List;
-    if (!list) {
-        own = std::make_unique<TLuxPointList>();
-        list = own.get();
-        LuxShapeCalc(R, Shape, Teeth, Square, Brush, RoundPercent, Bevel, Shadow, list);
-    }
-    // A given list goes back where it was, however painting ends.
-    struct Restore {
-        TLuxPointList* list;
-        int dx = 0, dy = 0;
-        void Move(int x, int y) {
-            LuxOffsetPointList(list, x, y);
-            dx -= x;
-            dy -= y;
-        }
-        ~Restore() {
-            if (dx || dy) LuxOffsetPointList(list, dx, dy);
-        }
-    } moved{list};
-    moved.Move(R.Left, R.Top);
+    // Painting moves the points, and 16-bit points held at the range's ends would not come back
+    // where they were: a given list is painted from a copy and stays as it is.
+    auto list = std::make_unique<TLuxPointList>();
+    if (List)
+        List->Clone(list.get());
+    else
+        LuxShapeCalc(R, Shape, Teeth, Square, Brush, RoundPercent, Bevel, Shadow, list.get());
+    LuxOffsetPointList(list.get(), R.Left, R.Top);
 
     std::vector<TPoint> teeth;
-    if (Teeth) teeth = Points(list, 0, list->Count());
+    if (Teeth) teeth = Points(list.get(), 0, list->Count());
     const int r = CornerSize(RoundPercent, W, H, d);
 
     TPen* pen = Canvas->Pen();
@@ -434,11 +421,11 @@ void LuxShapeDraw(const TRect& R, TCanvas* Canvas, TLuxShapeType Shape, TLuxTeet
             brush->SetStyle(bsSolid);
             brush->SetColor(Shadow->Color());
         }
-        PaintOutline(Canvas, Shape, teeth, list, 0, R.TopLeft());
+        PaintOutline(Canvas, Shape, teeth, list.get(), 0, R.TopLeft());
         brush->SetBitmap(nullptr);
         pen->SetMode(pmCopy);
     }
-    moved.Move(-d, -d);
+    LuxOffsetPointList(list.get(), -d, -d);
     LuxOffsetPointArray(teeth.data(), static_cast<int>(teeth.size()), -d, -d);
 
     // Where the inner outline starts in the list.
@@ -481,7 +468,7 @@ void LuxShapeDraw(const TRect& R, TCanvas* Canvas, TLuxShapeType Shape, TLuxTeet
                 SetBkMode(Canvas->Handle(), OPAQUE);
             }
         }
-        PaintOutline(target, Shape, teeth, list, inner, R.TopLeft());
+        PaintOutline(target, Shape, teeth, list.get(), inner, R.TopLeft());
         if (pass == 0 && Bitmap) {
             auto copy = std::make_unique<TBitmap>();
             copy->Assign(Bitmap);
@@ -493,7 +480,8 @@ void LuxShapeDraw(const TRect& R, TCanvas* Canvas, TLuxShapeType Shape, TLuxTeet
     // No bevel over teeth: its lines follow the shape's table, which a teeth outline does not hold.
     if (w > 0 && !Teeth && (Bevel->Style() == sbInset || Bevel->Style() == sbOffset)) {
         const bool inset = Bevel->Style() == sbInset;
-        PaintBevel(Canvas, Shape, list, w, h1, h2, r, inset ? Bevel->ShadowColor() : Bevel->LightColor(),
+        PaintBevel(Canvas, Shape, list.get(), w, h1, h2, r,
+                   inset ? Bevel->ShadowColor() : Bevel->LightColor(),
                    inset ? Bevel->LightColor() : Bevel->ShadowColor());
     }
 }

@@ -1245,15 +1245,10 @@ void TLuxFormShape::PaintBorder(HDC DC) {
         }
     } else if (fillObject_->Style() != sfNone) {
         backBitmap_->SetSize(R.Width(), R.Height());
-        if (fillObject_->Style() == sfBitmapList) {
-            // Without the list's image the fill has no bitmap: what an earlier list gave is not
-            // shown again.
-            TBitmap* list = fillObject_->ListBitmap();
-            if (imageList_ && imageList_->IsValidItem(listIndex_, imageIndex_))
-                imageList_->GetBitmapItem(listIndex_, imageIndex_, list);
-            else
-                list->SetSize(0, 0);
-        }
+        // Without a valid list item the list bitmap stays as it is: the caller may have given one.
+        if (fillObject_->Style() == sfBitmapList && imageList_ &&
+            imageList_->IsValidItem(listIndex_, imageIndex_))
+            imageList_->GetBitmapItem(listIndex_, imageIndex_, fillObject_->ListBitmap());
         fillObject_->FillCanvas(backBitmap_->Canvas(), R, static_cast<TColor>(0xFFFFFF));
         if (!designing) canvas.Draw(0, 0, backBitmap_);
     }

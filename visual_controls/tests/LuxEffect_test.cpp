@@ -162,7 +162,7 @@ TEST(LuxAlphaObject, FollowsItsImageListThroughTheChangeLink) {
     EXPECT_TRUE(alpha.FillObject()->ListBitmap()->Empty());
 }
 
-TEST(LuxAlphaObject, AssignFollowsTheCopiedList) {
+TEST(LuxAlphaObject, AssignCopiesTheListReferenceWithoutFollowingIt) {
     auto list = ListOf(nullptr, {{"R"}, {"G"}});
     TLuxAlphaObject source;
     source.FillObject()->SetFillStyle(sfBitmapList);
@@ -172,26 +172,47 @@ TEST(LuxAlphaObject, AssignFollowsTheCopiedList) {
     source.SetInteger(0, 0);
     source.SetInteger(1, 1);
 
+    // The fill alone, for the count of notifications the fill's own copy makes.
+    TLuxAlphaObject fillOnly;
+    Counter fillCounter;
+    fillOnly.OnChange = TNotifyEvent::Bind<&Counter::Changed>(&fillCounter);
+    fillOnly.FillObject()->Assign(source.FillObject());
+
+    // The copy had a list of its own before, which it stops following too.
+    auto before = ListOf(nullptr, {{"B"}});
     TLuxAlphaObject copy;
+    copy.SetImageList(before.get());
     Counter counter;
     copy.OnChange = TNotifyEvent::Bind<&Counter::Changed>(&counter);
     copy.Assign(&source);
+    EXPECT_EQ(counter.n, fillCounter.n) << "no notification beyond the fill's";
     EXPECT_EQ(copy.FillObject()->Style(), sfBitmapList);
     EXPECT_EQ(copy.FillObject()->Brush()->Color(), clRed);
     EXPECT_EQ(copy.Strength(), 0.25f);
+    EXPECT_EQ(copy.ImageIndex(), 0);
     EXPECT_EQ(copy.ListIndex(), 1);
     EXPECT_EQ(copy.ImageList(), list.get());
     EXPECT_EQ(Picture(*copy.FillObject()->ListBitmap()), Rows({"G"}));
-    EXPECT_GE(counter.n, 1);
 
-    // The copy hears the list as the source does.
+    // The copied list's changes do not reach the copy (nor do the old list's).
     TBitmap lime;
     Make(lime, {"LL"});
     list->Items(1)->SetBitmap(&lime);
     counter.n = 0;
     list->Change();
-    EXPECT_EQ(counter.n, 1);
+    before->Change();
+    EXPECT_EQ(counter.n, 0);
+    EXPECT_EQ(Picture(*copy.FillObject()->ListBitmap()), Rows({"G"}));
+    // It still draws from the list when its own indexes change.
+    copy.SetInteger(0, 0);
     EXPECT_EQ(Picture(*copy.FillObject()->ListBitmap()), Rows({"LL"}));
+    EXPECT_TRUE(copy.HasControl());
+
+    // A freed list is not asked any more.
+    list.reset();
+    EXPECT_TRUE(copy.IMLEmpty());
+    copy.SetInteger(1, 0);
+    EXPECT_TRUE(copy.FillObject()->ListBitmap()->Empty());
 
     TLuxObject other;
     EXPECT_THROW(copy.Assign(&other), EConvertError);

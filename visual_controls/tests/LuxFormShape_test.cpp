@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,6 +171,25 @@ TEST(LuxFormShape, BitmapShapeSizesTheFormToItsBorderBitmap) {
     EXPECT_EQ(f.Shape->BackBitmap(), nullptr);
 }
 
+TEST(LuxFormShape, ABitmapShapeOnDataThatIsNoRegionBuildsNone) {
+    ShapedForm f(bsNone);
+    TLuxRegionMask* mask = f.Shape->Region()->Mask();
+    auto border = FilledBitmap(60, 40, kLime);
+    mask->BorderBmp()->Assign(border.get());
+    // A block as long as region data, with a header that is not region data's.
+    mask->SetRegionData(std::vector<std::uint8_t>(64, 0x7F));
+    mask->SetDataSize(64);
+    ASSERT_NO_THROW(f.Shape->Region()->SetRegionShape(rsBitmap));
+    EXPECT_EQ(f.Form->ClientWidth(), 60);
+    EXPECT_EQ(f.Shape->Region()->BuiltRegion(), nullptr);
+    EXPECT_NO_THROW(f.Form->SetBounds(10, 10, 90, 70));
+    EXPECT_NO_THROW(f.Shape->Region()->CreateRegion(TRect(0, 0, 60, 40)));
+    EXPECT_EQ(f.Shape->Region()->BuiltRegion(), nullptr);
+    auto painted = FilledBitmap(60, 40, kBlue);
+    EXPECT_NO_THROW(f.Shape->PaintBorder(painted->Canvas()->Handle()));
+    EXPECT_EQ(PixelAt(*painted, 30, 20), kLime);
+}
+
 TEST(LuxFormShape, MinimizedFormKeepsItsCaptionStripOnly) {
     ShapedForm f(bsSingle, rsElliptic);
     const Frame fr = FrameOf(bsSingle);
@@ -232,14 +252,16 @@ TEST(LuxFormShape, PaintsFillThenBorder) {
     EXPECT_EQ(PixelAt(*part, 14, 14), kBlue);
     EXPECT_EQ(PixelAt(*part, 15, 15), kLime);
 
-    // The list fill without an image list draws no bitmap, not even one an earlier list left.
+    // The list fill without a valid list item leaves the list bitmap the caller gave, and draws it.
     f.Shape->FillObject()->SetFillStyle(sfBitmapList);
-    auto stale = FilledBitmap(w, h, kRed);
-    f.Shape->FillObject()->SetListBitmap(stale.get());
-    auto again = FilledBitmap(w, h, kLime);
-    f.Shape->PaintBorder(again->Canvas()->Handle());
-    EXPECT_NE(PixelAt(*again, w / 2, h / 2), kRed);
-    EXPECT_TRUE(f.Shape->FillObject()->ListBitmap()->Empty());
+    auto given = FilledBitmap(w, h, kRed);
+    f.Shape->FillObject()->SetListBitmap(given.get());
+    for (int pass = 0; pass < 2; ++pass) {
+        auto again = FilledBitmap(w, h, kLime);
+        f.Shape->PaintBorder(again->Canvas()->Handle());
+        EXPECT_EQ(PixelAt(*again, w / 2, h / 2), kRed) << pass;
+        EXPECT_EQ(f.Shape->FillObject()->ListBitmap()->Width(), w) << pass;
+    }
 
     // Without a fill the form's own background stays.
     f.Shape->FillObject()->SetFillStyle(sfNone);

@@ -2,7 +2,9 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/IniFiles.h"
 #include "platform/ui/TypInfo.h"
@@ -99,6 +101,28 @@ TEST_F(LuxIniCtrlTest, SectionMapping) {
     TLuxIniCtrl fresh(nullptr);
     EXPECT_EQ(fresh.GetSectionName(""), "Common");
     EXPECT_EQ(fresh.Section(), "");
+}
+
+TEST_F(LuxIniCtrlTest, NetUserReadFromAStreamTakesTheLoggedOnName) {
+    const std::string me = store.GetNetUserName();
+    ASSERT_FALSE(me.empty());
+    for (const char* stored : {"", "Ann"}) {
+        TLuxIniCtrl written(nullptr);
+        written.SetNetUser(true);
+        written.User = stored;
+        TMemoryStream stream;
+        TWriter(&stream).WriteRootComponent(&written);
+        TLuxIniCtrl back(nullptr);
+        stream.SetPosition(0);
+        TReader(&stream).ReadRootComponent(&back);
+        EXPECT_TRUE(back.NetUser());
+        EXPECT_EQ(back.User, *stored ? stored : me) << "a stored name is read after it";
+    }
+    // Outside reading, switching it on always takes the logged-on name.
+    TLuxIniCtrl s(nullptr);
+    s.User = "Ann";
+    s.SetNetUser(true);
+    EXPECT_EQ(s.User, me);
 }
 
 TEST_F(LuxIniCtrlTest, DefaultsGoToTheApplicationsKeyAndWindowsDirectory) {
@@ -241,6 +265,50 @@ TEST_F(LuxIniCtrlTest, StringListsKeepTheirNeighboursAndEmptyEntries) {
     }
 }
 
+TEST_F(LuxIniCtrlTest, ANewListLeavesNothingOfTheOldOne) {
+    {
+        // A long old list, every entry of which goes.
+        Use(itIniFile, "long.ini");
+        std::string text = "[L]\r\nother=stays\r\n";
+        for (int i = 0; i < 300; ++i) text += "item" + IntToStr(i) + "=old" + IntToStr(i) + "\r\n";
+        std::ofstream(PosixFileName(home.Path() + "/long.ini"), std::ios::binary) << text;
+        TStringList list;
+        list.Add("new0");
+        list.Add("new1");
+        store.WriteStringsExt("L", "item", 300, &list);
+        EXPECT_EQ(ReadFile(home.Path() + "/long.ini"), "[L]\r\nother=stays\r\nitem0=new0\r\nitem1=new1\r\n");
+    }
+    for (TLuxIniTarget target : {itIniFile, itRegistry}) {
+        SCOPED_TRACE(target == itIniFile ? "INI file" : "registry");
+        Use(target, "tail.ini");
+        for (const char* neighbour : {"other", "item", "itemX1", "item01", "items2"})
+            store.WriteString("#ROOT", neighbour, "stays");
+        TStringList list;
+        for (int i = 0; i < 30; ++i) list.Add("old" + IntToStr(i));
+        store.WriteStringsExt("#ROOT", "item", 30, &list);
+
+        // Lettered over numbered, and back.
+        store.SetAlphaCounter(true);
+        list.Clear();
+        for (const char* s : {"a", "b", "c", "d"}) list.Add(s);
+        store.WriteStrings("#ROOT", "item", &list);
+        TStringList keys;
+        store.ReadSection("#ROOT", &keys);
+        EXPECT_EQ(store.ReadString("#ROOT", "item0", "-"), "-");
+        EXPECT_EQ(keys.Count(), 9) << Joined(keys);
+        store.SetAlphaCounter(false);
+        list.Clear();
+        list.Add("n");
+        store.WriteStrings("#ROOT", "item", &list);
+        store.ReadSection("#ROOT", &keys);
+        EXPECT_EQ(keys.Count(), 6) << Joined(keys);
+        EXPECT_EQ(store.ReadString("#ROOT", "itemA", "-"), "-");
+        EXPECT_EQ(store.ReadString("#ROOT", "item0", "-"), "n");
+        for (const char* neighbour : {"other", "item", "itemX1", "item01", "items2"})
+            EXPECT_EQ(store.ReadString("#ROOT", neighbour, ""), "stays") << neighbour;
+    }
+}
+
 TEST_F(LuxIniCtrlTest, ColorListsUseTheSectionAsGiven) {
     store.SetTarget(itIniFile);
     store.IniPrefix = ppFixed;
@@ -265,6 +333,43 @@ TEST_F(LuxIniCtrlTest, ReadingMakesNoKey) {
     EXPECT_EQ(sections.Count(), 0);
     TRegistry reg;
     EXPECT_FALSE(reg.KeyExists("\\Software\\Panel"));
+}
+
+TEST_F(LuxIniCtrlTest, WhileTheProgramsKeyIsMissingEveryReadAnswersItsDefault) {
+    // Keys directly under the root that share names with the program's sections.
+    for (TLuxRegRootKey root : {rpCurrentUser, rpLocalMachine}) {
+        SCOPED_TRACE(static_cast<int>(root));
+        TRegistry reg;
+        reg.SetRootKey(LuxGetRootKey(root));
+        ASSERT_TRUE(reg.OpenKey("\\Common", true));
+        reg.WriteString("Name", "from the root");
+        ASSERT_TRUE(reg.OpenKey("\\Lab", true));
+        reg.WriteString("Caption", "root caption");
+        reg.WriteString("Shown", "1");
+        reg.WriteString("Label", "root label");
+        reg.CloseKey();
+
+        TLuxIniCtrl s(nullptr);
+        s.RegRoot = root;
+        EXPECT_EQ(s.ReadString("", "Name", "def"), "def");
+        EXPECT_EQ(s.ReadInteger("Lab", "Shown", 7), 7);
+        TStringList names;
+        s.ReadSections(&names);
+        EXPECT_EQ(names.Count(), 0) << Joined(names);
+        s.ReadSection("Lab", &names);
+        EXPECT_EQ(names.Count(), 0) << Joined(names);
+        TIniSample sample;
+        sample.Label = "own";
+        s.ReadObject("Lab", &sample);
+        EXPECT_EQ(sample.Label, "own");
+        EXPECT_FALSE(sample.Shown);
+        TForm form(nullptr);
+        auto* label = new TLuxLabel(&form);
+        label->SetCaption("own caption");
+        s.ReadObject("Lab", label);
+        EXPECT_EQ(label->Caption(), "own caption");
+        EXPECT_FALSE(reg.KeyExists("\\Software\\Panel")) << "and reading made no key";
+    }
 }
 
 TEST_F(LuxIniCtrlTest, ObjectsRoundTripAndAMissingKeyTakesTheDeclaredDefault) {

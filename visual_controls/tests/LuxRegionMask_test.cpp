@@ -122,12 +122,39 @@ TEST(LuxRegionMask, DataFromRegionAndBack) {
     back = m.CreateRegion();
     EXPECT_TRUE(EqualRgn(back, rgn));
     DeleteObject(back);
+    // Data that is not region data builds no region, as the platform's call fails quietly.
     m.RegionData()[8] = 3;
-    EXPECT_THROW(m.CreateRegion(), ELuxRegionData);
+    EXPECT_EQ(m.CreateRegion(), nullptr);
     m.FreeMem();
     EXPECT_EQ(m.RegionDataSize(), 0u);
     EXPECT_EQ(m.CreateRegion(), nullptr);
     DeleteObject(rgn);
+}
+
+TEST(LuxRegionMask, TheBorderBitmapIsThereFromTheStart) {
+    TLuxRegionMask m;
+    ASSERT_NE(m.BorderBmp(), nullptr);
+    EXPECT_TRUE(m.BorderBmp()->Empty());
+    EXPECT_EQ(m.BorderUpBmp(), nullptr) << "made by CreateBorderUpBmp";
+    EXPECT_EQ(m.BorderDnBmp(), nullptr) << "made by CreateBorderDnBmp";
+    m.CreateBorderUpBmp();
+    m.CreateBorderDnBmp();
+    ASSERT_NE(m.BorderUpBmp(), nullptr);
+    EXPECT_TRUE(m.BorderDnBmp()->Empty());
+
+    // A picture loaded straight into it streams and copies like any other.
+    TBitmap picture;
+    picture.SetSize(4, 3);
+    m.BorderBmp()->Assign(&picture);
+    TMaskHolder holder(nullptr);
+    holder.Mask.BorderBmp()->Assign(&picture);
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(&holder);
+    EXPECT_NE(stream.DataString().find("Mask.BorderBmp"), std::string::npos);
+    TMaskHolder back(nullptr);
+    stream.SetPosition(0);
+    TReader(&stream).ReadRootComponent(&back);
+    EXPECT_EQ(back.Mask.BorderBmp()->Width(), 4);
 }
 
 TEST(LuxRegionMask, AssignKeepsOrCopies) {
@@ -253,7 +280,8 @@ TEST(LuxRegionMask, BorderBitmapStreams) {
         ASSERT_NE(m.BorderDnBmp(), nullptr);
         EXPECT_EQ(m.BorderDnBmp()->Width(), 1);
         EXPECT_EQ(ColorToRGB(m.BorderDnBmp()->Canvas()->Pixels(0, 0)), 0x0000FFu);
-        EXPECT_EQ(m.BorderBmp(), nullptr);
+        EXPECT_TRUE(m.BorderBmp()->Empty());
+        EXPECT_EQ(m.BorderUpBmp(), nullptr);
     }
     // A record cut short is a read error.
     TLuxRegionMask m;

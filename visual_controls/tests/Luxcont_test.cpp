@@ -946,13 +946,16 @@ TEST(Luxcont, ListFilesWithBadHeadersRaiseOverTheFileSystem) {
     }
 
     // Another signature, or too few bytes for one.
-    dir.Write("other.bml", Sig("LUXXML30") + Le32(0));
+    dir.Write("other.bml", Sig("LUXXML30") + Le32(7));
     EXPECT_EQ(Message([&] { list.LoadFromFile(dir.File("other.bml")); }),
               "Cannot open file %s: TLuxBitmapList");
+    offsets = {5};
     EXPECT_EQ(LuxListGetFileType(dir.File("other.bml"), count, &offsets), icInvalid);
-    EXPECT_EQ(count, -1);
+    EXPECT_EQ(count, 7) << "the count is read whatever the signature";
+    EXPECT_EQ(offsets, std::vector<std::int32_t>{5}) << "but no offsets";
     dir.Write("short.bml", "\x08LUX");
     EXPECT_EQ(LuxListGetFileType(dir.File("short.bml"), count, nullptr), icInvalid);
+    EXPECT_EQ(count, -1);
     TLuxImageListItem item(nullptr);
     EXPECT_EQ(Message([&] { item.LoadFromFile(dir.File("other.bml")); }),
               "Cannot open file %s: TLuxImageListItem");
@@ -968,15 +971,19 @@ TEST(Luxcont, ListFilesWithBadHeadersRaiseOverTheFileSystem) {
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.Items(0)->Description(), "keep");
 
-    // The type is checked also when the caller brings the offsets.
+    // The type is checked only when the caller brings no offsets: offsets it brings were read from
+    // the file already.
     TLuxImageList images(nullptr);
     images.Add(nullptr);
     images.SaveToFile(dir.File("images.iml"));
     list.SaveToFile(dir.File("good.bml"));
     ASSERT_EQ(LuxListGetFileType(dir.File("good.bml"), count, &offsets), icBitmap);
     TLuxBitmapListItem into(nullptr);
-    EXPECT_EQ(Message([&] { LuxListGetItemFromFile(dir.File("images.iml"), icBitmap, &offsets, &into, 0); }),
+    EXPECT_EQ(Message([&] { LuxListGetItemFromFile(dir.File("images.iml"), icBitmap, nullptr, &into, 0); }),
               "Cannot open file %s: " + dir.File("images.iml"));
+    EXPECT_TRUE(LuxListGetItemFromFile(dir.File("good.bml"), icWave, &offsets, &into, 0));
+    EXPECT_EQ(into.Description(), "keep");
+    into.SetDescription("");
     EXPECT_TRUE(LuxListGetItemFromFile(dir.File("good.bml"), icBitmap, &offsets, &into, 0));
     EXPECT_EQ(into.Description(), "keep");
     EXPECT_THROW(LuxListGetItemFromFile(dir.File("good.bml"), icBitmap, &offsets, &into, 1), EListError);
@@ -1055,6 +1062,20 @@ TEST(Luxcont, ALazyBitmapCountsAsEmptyUntilFetched) {
 }
 
 // --- Form data ------------------------------------------------------------------------------------
+
+TEST(Luxcont, TheBaseItemReadsAndWritesNothing) {
+    TLuxListItem item(nullptr);
+    item.SetDescription("named");
+    item.SetIdent(3);
+    TMemoryStream out;
+    item.SaveToStream(&out);
+    EXPECT_EQ(out.Size(), 0);
+    TMemoryStream in(std::string("\x06\x04name\x01\x00\x00\x00", 10));
+    item.LoadFromStream(&in);
+    EXPECT_EQ(in.Position(), 0);
+    EXPECT_EQ(item.Description(), "named");
+    EXPECT_EQ(item.Ident(), 3);
+}
 
 TEST(Luxcont, ListItemsTravelInFormDataAsInternalRecords) {
     TGlyphForm form(nullptr);

@@ -287,10 +287,15 @@ TEST(Luxprocs, PointsAndValues) {
     EXPECT_EQ(LuxMin(values), -7);
     EXPECT_EQ(LuxMax(std::span<const int>()), 0);
     EXPECT_EQ(LuxMin(std::span<const int>()), 0);
-    const double reals[] = {0.5, -2.25, 1e10};
-    EXPECT_EQ(LuxMaxR(reals), 1e10);
-    EXPECT_EQ(LuxMinR(reals), -2.25);
-    EXPECT_EQ(LuxMaxR(std::span<const double>()), 0);
+    // Extended values, kept to the last bit a double would lose.
+    const long double fine = 1.0L + 0x1p-60L;
+    const long double reals[] = {0.5L, -2.25L, 1e10L, fine - 2, fine};
+    EXPECT_EQ(LuxMaxR(std::span(reals).first(3)), 1e10L);
+    EXPECT_EQ(LuxMinR(reals), -2.25L);
+    const long double close[] = {1.0L, fine, -1.0L, -fine};
+    EXPECT_EQ(LuxMaxR(close), fine);
+    EXPECT_EQ(LuxMinR(std::span(close).last(2)), -fine);
+    EXPECT_EQ(LuxMaxR(std::span<const long double>()), 0);
 
     const int mids[][3] = {{3, 4, 3},
                            {-3, -4, -3},

@@ -342,6 +342,15 @@ TEST(Luxutils, CustomColourListsGoThroughIniFilesAndTheRegistry) {
     TStringList ide;
     LuxLoadIDECustomColor(&ide);
     EXPECT_EQ(Joined(ide), "ColorA=FFFFFF|ColorB=00FF00");
+
+    // Every line writes its own value: of two lines with one name, the later one stays.
+    TStringList twice;
+    twice.Add("ColorA=FFFFFF");
+    twice.Add("ColorB=1=2");
+    twice.Add("ColorA=000000");
+    LuxSaveCustomColorToIniFile(file, "Twice", &twice);
+    LuxLoadCustomColorFromIniFile(file, "Twice", &back);
+    EXPECT_EQ(Joined(back), "ColorA=000000|ColorB=1=2");
 }
 
 // The gradient routines are this unit's: a program that includes only it computes colours and

@@ -416,6 +416,24 @@ TEST(LuxShapeDraw, GivenListIsRestored) {
     EXPECT_EQ(PixelAt(*b, 44, 38), static_cast<TColor>(ColorToRGB(clBtnShadow)));
 }
 
+TEST(LuxShapeDraw, AGivenListComesBackExactlyEvenAtTheEndsOfTheRange) {
+    TLuxSimpleBevel bevel;
+    TLuxShadow shadow;
+    TBrush red;
+    TLuxPointList list;
+    list.AddPoint(TPoint(32767, 5));
+    list.AddPoint(TPoint(32760, 40));
+    list.AddPoint(TPoint(-32768, -32760));
+    list.AddPoint(TPoint(3, 4));
+    const std::vector<TPoint> before = All(list);
+    auto b = Canvas(60, 50);
+    for (TLuxShapeType shape : {stRectangle, stDiamond}) {
+        LuxShapeDraw(TRect(10, 10, 50, 40), b->Canvas(), shape, nullptr, &list, false, &red, 50, &bevel,
+                     &shadow, nullptr, clWhite, clWhite, 0);
+        EXPECT_EQ(All(list), before) << shape;
+    }
+}
+
 // With a bitmap the shape is cut out of it: the bitmap shows around the shape's mask, the canvas
 // inside it, and the outline is drawn over both.
 TEST(LuxShapeDraw, BitmapAroundTheMask) {
