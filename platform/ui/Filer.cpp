@@ -480,7 +480,9 @@ void TReader::ReadProperty(TPersistent* instance, const std::string& name) {
         return;
     }
     if (IsOrdinal(p->Kind)) {
-        p->SetOrd(instance, NextValue() == TValueType::vaInt ? ReadInteger() : ReadBoolean() ? 1 : 0);
+        const std::int64_t v = NextValue() == TValueType::vaInt ? ReadInteger() : ReadBoolean() ? 1 : 0;
+        if (!p->InRange(v)) throw EReadError("Invalid property value");
+        p->SetOrd(instance, v);
     } else if (p->Kind == TTypeKind::tkFloat) {
         p->SetFloat(instance, ReadNumber());
     } else if (IsString(p->Kind)) {
