@@ -10,6 +10,7 @@
 #include "communications/VXTrmEmu.h"
 #include "communications/VxByteQueue.h"
 #include "communications/VxDefine.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/win/Sync.h"
@@ -26,7 +27,9 @@ inline constexpr UINT TermForceSizeMsg = 0x7E4D;
 inline constexpr UINT TermWaitForPortMsg = 0x7E89;
 
 enum TVxCaptureMode { cmOff, cmOn, cmAppend };
+VX_ENUM_RANGE(TVxCaptureMode, cmOff, cmAppend)
 enum TVxCursorType { ctNone, ctUnderline, ctBlock };
+VX_ENUM_RANGE(TVxCursorType, ctNone, ctBlock)
 
 using TVxTerminalCursorMovedEvent = TMethod<void(TObject* aSender, int aRow, int aCol)>;
 

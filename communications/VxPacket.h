@@ -14,6 +14,7 @@
 
 #include "communications/VxMisc.h"
 #include "communications/VxPort.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Method.h"
 #include "platform/rtl/Set.h"
 #include "platform/win/Types.h"
@@ -29,7 +30,9 @@ class TVexBaseDispatcher;
 class TVexDataPacket;
 
 enum TPacketStartCond { scString, scAnyData };
+VX_ENUM_RANGE(TPacketStartCond, scString, scAnyData)
 enum TPacketEndCond { ecString, ecPacketSize };
+VX_ENUM_RANGE(TPacketEndCond, ecString, ecPacketSize)
 using TPacketEndSet = TSet<TPacketEndCond>;
 enum TPacketMode { dpIdle, dpWaitStart, dpCollecting };
 

@@ -1546,6 +1546,8 @@ std::vector<TPropInfo> VexComPortProperties() {
         "HWFlowOptions", [](const C& c) { return c.HWFlowOptions(); },
         [](C& c, THWFlowOptionSet v) { c.SetHWFlowOptions(v); }, 0);
     hwFlow.Kind = TTypeKind::tkSet; // hwfUseDTR, hwfUseRTS, hwfRequireDSR, hwfRequireCTS as bits 0 to 3
+    hwFlow.MinValue = 0;
+    hwFlow.MaxValue = 3;
     TPropInfo traceName = Property<C>(
         "TraceName", [](const C& c) { return c.TraceName(); },
         [](C& c, const std::string& v) { c.SetTraceName(v); });

@@ -12,6 +12,7 @@
 #include "communications/VxMisc.h"
 #include "communications/VxTrigger.h"
 #include "communications/VxUser.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Method.h"
 #include "platform/rtl/Set.h"
 #include "platform/win/Types.h"
@@ -36,13 +37,18 @@ inline std::string PortFileName(const std::string& Name) {
 }
 
 enum TDeviceLayer { dlWin32, dlWinsock };
+VX_ENUM_RANGE(TDeviceLayer, dlWin32, dlWinsock)
 using TDeviceLayers = TSet<TDeviceLayer>;
 enum TParity { pNone, pOdd, pEven, pMark, pSpace };
+VX_ENUM_RANGE(TParity, pNone, pSpace)
 // A set of the dispatcher's hardware flow options: hwfUseDTR, hwfUseRTS, hwfRequireDSR, hwfRequireCTS.
 using THWFlowOptionSet = DWORD;
 enum TSWFlowOptions { swfNone, swfReceive, swfTransmit, swfBoth };
+VX_ENUM_RANGE(TSWFlowOptions, swfNone, swfBoth)
 enum TTraceLogState { tlOff, tlOn, tlDump, tlAppend, tlClear, tlPause };
+VX_ENUM_RANGE(TTraceLogState, tlOff, tlPause)
 enum TTapiMode { tmNone, tmAuto, tmOn, tmOff };
+VX_ENUM_RANGE(TTapiMode, tmNone, tmOff)
 enum TApThreadBoost { tbNone, tbPlusOne, tbPlusTwo };
 enum TPortState { psClosed, psShuttingDown, psOpen };
 enum TVexCallbackType { ctOpen, ctClosing, ctClosed };

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "communications/VxPort.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Lists.h"
 #include "platform/ui/PersistentStrings.h"
 #include "platform/winsock/Winsock.h"
@@ -19,7 +20,9 @@
 class TVexWinsockDispatcher;
 
 enum TWsMode { wsClient, wsServer };
+VX_ENUM_RANGE(TWsMode, wsClient, wsServer)
 enum TVexSocksVersion { svNone, svSocks4, svSocks4a, svSocks5 };
+VX_ENUM_RANGE(TVexSocksVersion, svNone, svSocks5)
 
 using TWsAcceptEvent = TMethod<void(TObject* Sender, TInAddr Addr, bool& Accept)>;
 using TWsErrorEvent = TMethod<void(TObject* Sender, int ErrCode)>;

@@ -3,6 +3,7 @@
 // filled from its members.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -14,9 +15,12 @@ class TIcon;
 
 // Despite its name it places the caption vertically in its rectangle.
 enum vbHorzAlign { vbha_Center, vbha_Top, vbha_Bottom };
+VX_ENUM_RANGE(vbHorzAlign, vbha_Center, vbha_Bottom)
 // dlfBold: the caption is bold while the button is focused (or the default), plain otherwise.
 enum TvcFanceDefLook { dlfBold, dlfNone };
+VX_ENUM_RANGE(TvcFanceDefLook, dlfBold, dlfNone)
 enum gradType { gHorz, gVert, gCenter, gTopLeftBottomRight, gTopRightBottomLeft, gDiagLeft, gDiagRight };
+VX_ENUM_RANGE(gradType, gHorz, gDiagRight)
 
 // The DrawText flags of a caption.
 UINT CaptionFlags(TAlignment Alignment, vbHorzAlign HorzAlign, bool MultipleLines, bool WordWrap);

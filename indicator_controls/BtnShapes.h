@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gdi/RegionValue.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Method.h"
 #include "platform/ui/Graphics.h"
 
@@ -41,6 +42,7 @@ enum sbType : std::uint8_t {
     sb315,
     sb360
 };
+VX_ENUM_RANGE(sbType, sbRectangle, sb360)
 inline constexpr int sbTypeCount = 30;
 
 // The region of an owner-drawn outline for a Width x Height button; leaving Region without a region

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "indicator_controls/BtnFaces.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/ui/ControlMessages.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Icons.h"
 
 // The side of the glyph or icon.
 enum tBitWhere { v_BWLeft, v_BWRight };
+VX_ENUM_RANGE(tBitWhere, v_BWLeft, v_BWRight)
 using tBitNumber = int;
 
 template <class Base> class TvGlyphStripBtn : public Base {

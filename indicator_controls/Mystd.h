@@ -3,6 +3,7 @@
 #pragma once
 
 #include "indicator_controls/Vhelper.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/EventClaim.h"
 #include "platform/rtl/Method.h"
 #include "platform/shell/Shell.h"
@@ -98,6 +99,7 @@ bool IsPrevius(const std::string& Value);
 void GetHostInfo(std::string& Name, std::string& Address);
 
 enum TvShortDateFormat : std::uint8_t { sdfDontTouch, sdf4DigitYear, sdf2DigitYear };
+VX_ENUM_RANGE(TvShortDateFormat, sdfDontTouch, sdf2DigitYear)
 // A short date format with its year made four digits (the first run of "y" grows to four; a format
 // without one gets "yyy" in front) or two (every run of three or more "y" shrinks to two).
 // sdfDontTouch gives the format unchanged.
@@ -314,6 +316,7 @@ enum TvCalcResult : std::uint8_t {
     TvcOverFlow,
     TvcFormatError
 };
+VX_ENUM_RANGE(TvCalcResult, TvcOK, TvcFormatError)
 
 using TCalcErrorEvent = TMethod<void(TObject* Sender, const std::string& CalcLine, std::uint8_t Where)>;
 using TFindUserFunc = TMethod<bool(TObject* Sender, const std::string& FuncName)>;
@@ -537,9 +540,11 @@ public:
 };
 
 enum TvcTMDir : std::uint8_t { TvcTM_Up, TvcTM_Down, TvcTM_Left, TvcTM_Right };
+VX_ENUM_RANGE(TvcTMDir, TvcTM_Up, TvcTM_Right)
 // Which numbers fill the tool tip's format: the percent, the value, value and percent, percent and
 // value.
 enum TvcTrayHintStyle : std::uint8_t { thsPctBar, thsTotalBar, thsTotPct, thsPctTot };
+VX_ENUM_RANGE(TvcTrayHintStyle, thsPctBar, thsPctTot)
 
 // A notification-area icon that is a 16x16 level meter: a bar of BarFillColor on Color growing
 // in Direction, optional stripes across it (UseLed), the percentage written over it (UsePctOnBar)

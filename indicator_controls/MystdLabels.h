@@ -2,6 +2,7 @@
 // and the application's hint window with its process-wide settings.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/EventClaim.h"
 #include "platform/rtl/Method.h"
 #include "platform/ui/Classes.h"
@@ -149,6 +150,7 @@ protected:
 // --- Hint window and its settings ---------------------------------------------------------------------
 
 enum TvHintPos : std::uint8_t { hpLeftAbove, hpLeftUnder, hpRightAbove, hpRightUnder, hpNormal };
+VX_ENUM_RANGE(TvHintPos, hpLeftAbove, hpNormal)
 using THintShowEvent = TMethod<void(TObject* Sender, bool& ShowHint)>;
 
 // The settings every TvHintWindow follows, one record for the process: every TvHint edits it.

@@ -2,12 +2,14 @@
 // mouse button, kept inside the parent and optionally stuck to one of its edges.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Method.h"
 #include "platform/ui/ExtCtrls.h"
 
 #include <cstdint>
 
 enum TvStickType : std::uint8_t { stNone, stleft, stTop, stRight, stBottom, stBoth };
+VX_ENUM_RANGE(TvStickType, stNone, stBoth)
 
 // Called before a moved panel takes its place: may change where it goes and its size.
 using TUpdateEvent = TMethod<void(TObject* Sender, int& X, int& Y, int& W, int& H)>;

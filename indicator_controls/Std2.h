@@ -3,6 +3,7 @@
 // timer, a program runner, a plain delay and the version-information reader.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Classes.h"
 #include "platform/ui/ControlMessages.h"
@@ -116,6 +117,7 @@ enum TvcRunError {
     vre_FileError,
     vre_UnknownError
 };
+VX_ENUM_RANGE(TvcRunError, vre_OK, vre_UnknownError)
 
 // The show commands of the same names.
 enum TvcRunShow {
@@ -131,6 +133,7 @@ enum TvcRunShow {
     vrs_RESTORE,
     vrs_SHOWDEFAULT
 };
+VX_ENUM_RANGE(TvcRunShow, vrs_HIDE, vrs_SHOWDEFAULT)
 
 using TvcError = TMethod<void(TObject* Sender, TvcRunError Error, int RealErrorCode)>;
 
@@ -502,6 +505,7 @@ private:
 // --- Splash picture --------------------------------------------------------------------------------
 
 enum vSplashStyleType { ssVRectangle, ssVEllipse, ssCircle };
+VX_ENUM_RANGE(vSplashStyleType, ssVRectangle, ssCircle)
 
 class TPicture;
 class TForm;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/gdi/Bitmap.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
@@ -110,6 +111,7 @@ public:
 
 
 enum vcBitmapDraw { bdDrawNormal, bdDrawStretch, bdDrawCenter };
+VX_ENUM_RANGE(vcBitmapDraw, bdDrawNormal, bdDrawCenter)
 
 // A windowless control holding a bitmap, drawn opaque or leaving out one colour: with
 // RealTransparent the parent shows through there, otherwise the control's Color does. The colour
@@ -241,6 +243,7 @@ private:
 };
 
 enum doType { doHorz, doVert };
+VX_ENUM_RANGE(doType, doHorz, doVert)
 
 // A 3-D line of two pixels, across the top or down the left side.
 class TvDivider : public TGraphicControl {

@@ -7,10 +7,12 @@
 #include "indicator_controls/BtnFaces.h"
 #include "indicator_controls/ColorBtnParts.h"
 #include "indicator_controls/PushBtn.h"
+#include "platform/rtl/EnumRange.h"
 
 // dlBold: the caption is bold while focused or the default; dlFrame: the edge moves one pixel in
 // and a black frame surrounds the button; dlNone: neither.
 enum TvcDefLook { dlBold, dlFrame, dlNone };
+VX_ENUM_RANGE(TvcDefLook, dlBold, dlNone)
 
 class TvColorBtn : public TvCaptionOptions<TvcPushButton, TvcDefLook, dlBold> {
 public:

@@ -2,11 +2,13 @@
 // start-up.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/win/SysInfo.h"
 
 #include <cstdint>
 
 enum WTypes { v_Windows, v_WFW, v_Win32S, v_NT, v_95 };
+VX_ENUM_RANGE(WTypes, v_Windows, v_95)
 
 bool IsWorkgroup();
 bool Is311();

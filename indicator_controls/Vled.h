@@ -3,6 +3,7 @@
 // paint builds the lamp off screen with grey, silver and white highlights and copies it in one go.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/ui/Controls.h"
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 class TTimer;
 
 enum LedStyleType { lstRound, lstSquare, lstSimpleRound };
+VX_ENUM_RANGE(LedStyleType, lstRound, lstSimpleRound)
 enum LedColorType { lctRed, lctBlue, lctGreen, lctyellow, lctMangenta, lctGrey, lctCyan, lctWhite, lctUser };
+VX_ENUM_RANGE(LedColorType, lctRed, lctUser)
 
 using vcGetColor = TMethod<void(TObject* Sender, TColor& TheColor)>;
 

@@ -2,6 +2,7 @@
 // bitmap, a bitmap taken from an image list, or a gradient.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/ui/Graphics.h"
 #include "visual_controls/LuxGradient.h"
 #include "visual_controls/Luxbase.h"
@@ -11,8 +12,11 @@
 #include <string>
 
 enum TLuxFillStyle : std::uint8_t { sfNone, sfBrushBitmap, sfBrush, sfBitmap, sfBitmapList, sfGradient };
+VX_ENUM_RANGE(TLuxFillStyle, sfNone, sfGradient)
 enum TLuxTileMode : std::uint8_t { tmNone, tmCenter, tmStretch, tmTile };
+VX_ENUM_RANGE(TLuxTileMode, tmNone, tmTile)
 enum TLuxFillOption : std::uint8_t { foFillInner, foQuickDraw, foGrUseBitmap };
+VX_ENUM_RANGE(TLuxFillOption, foFillInner, foGrUseBitmap)
 using TLuxFillOptions = TSet<TLuxFillOption>;
 
 class TLuxShapeFill : public TLuxObject {

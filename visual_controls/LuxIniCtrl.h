@@ -5,6 +5,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Dates.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Registry.h"
 #include "visual_controls/Luxbase.h"
@@ -16,7 +17,9 @@ class TCustomIniFile;
 class TStringList;
 
 enum TLuxIniTarget { itIniFile, itRegistry, itAuto };
+VX_ENUM_RANGE(TLuxIniTarget, itIniFile, itAuto)
 enum TLuxRegRootKey { rpClassesRoot, rpCurrentUser, rpLocalMachine, rpUsers, rpCurrentConfig, rpDynData };
+VX_ENUM_RANGE(TLuxRegRootKey, rpClassesRoot, rpDynData)
 
 inline constexpr const char* IDS_ROOT = "#ROOT";
 inline constexpr const char* IDS_COMMON = "Common";

@@ -1,11 +1,13 @@
 // The drop shadow settings of the shapes.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "visual_controls/Luxbase.h"
 
 #include <string>
 
 enum TLuxShadowStyle : unsigned char { hssNone, hssSolid, hssTracing };
+VX_ENUM_RANGE(TLuxShadowStyle, hssNone, hssTracing)
 // 0 .. 40
 using TLuxShadowDepth = unsigned char;
 inline constexpr int LuxMaxShadowDepth = 40;

@@ -2,6 +2,7 @@
 // drop shadow.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "visual_controls/LuxShadow.h"
 #include "visual_controls/Luxbase.h"
 #include "visual_controls/Luxbevel.h"
@@ -19,6 +20,7 @@ enum TLuxShapeType : unsigned char {
     stOctagon,
     stStar
 };
+VX_ENUM_RANGE(TLuxShapeType, stEllipse, stStar)
 // 0 .. 100
 using TLuxPercent = unsigned char;
 

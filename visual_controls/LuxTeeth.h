@@ -1,9 +1,11 @@
 // The saw-tooth side of a shape: how many teeth, on which side, and their size.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "visual_controls/Luxbase.h"
 
 enum TLuxDirection : unsigned char { tdRight, tdDown, tdLeft, tdUp };
+VX_ENUM_RANGE(TLuxDirection, tdRight, tdUp)
 // 0 .. 50
 using TLuxTeethCount = unsigned char;
 inline constexpr int LuxMaxTeethCount = 50;

@@ -3,6 +3,7 @@
 // client-edge look), the small bevel settings of the shapes, and the frame painters they use.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Set.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
@@ -11,7 +12,9 @@
 #include <string>
 
 enum TLuxBevelMode { bmCustom, bmStandard, bmEdge, bmWindows };
+VX_ENUM_RANGE(TLuxBevelMode, bmCustom, bmWindows)
 enum TLuxBevelStyle { bvNone, bvLowered, bvRaised, bvFrameLowered, bvFrameRaised, bvNormal, bvShadow };
+VX_ENUM_RANGE(TLuxBevelStyle, bvNone, bvShadow)
 enum TLuxBorderStyle {
     lsNone,
     lsSingle,
@@ -29,6 +32,7 @@ enum TLuxBorderStyle {
     lsDoubleRaised,
     lsDoubleLowered
 };
+VX_ENUM_RANGE(TLuxBorderStyle, lsNone, lsDoubleLowered)
 enum TLuxEdgeStyle {
     etRaisedInner,
     etRaisedOuter,
@@ -39,12 +43,15 @@ enum TLuxEdgeStyle {
     etRaised,
     etSunken
 };
+VX_ENUM_RANGE(TLuxEdgeStyle, etRaisedInner, etSunken)
 enum TLuxFrameSide { fsBottom, fsLeft, fsRight, fsTop };
+VX_ENUM_RANGE(TLuxFrameSide, fsBottom, fsTop)
 using TLuxFrameSides = TSet<TLuxFrameSide>;
 // Widths are kept in these ranges; a setter clamps a value outside them.
 inline constexpr int LuxMaxBevelWidth = 50;
 inline constexpr int LuxMaxBorderWidth = 255;
 enum TLuxSimpleBevelStyle { sbNormal, sbInset, sbOffset };
+VX_ENUM_RANGE(TLuxSimpleBevelStyle, sbNormal, sbOffset)
 
 class TLuxBevel : public TLuxObject {
 public:

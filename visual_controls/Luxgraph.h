@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi/Text.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Set.h"
 
 #include <cstdint>
@@ -20,9 +21,13 @@ enum TLuxThreeDStyle {
     tdExtrude,
     tdExtrudeEnh
 };
+VX_ENUM_RANGE(TLuxThreeDStyle, tdNone, tdExtrudeEnh)
 enum TLuxThreeDOrientation { toBottomLeft, toBottomRight, toTopLeft, toTopRight };
+VX_ENUM_RANGE(TLuxThreeDOrientation, toBottomLeft, toTopRight)
 enum TLuxDisabledStyle { dsAuto, dsStandard, ds3d, dsNone };
+VX_ENUM_RANGE(TLuxDisabledStyle, dsAuto, dsNone)
 enum TLuxTextArrange { taLeft, taLeftTop, taRight, taRightTop, taTop, taTopLeft, taBottom, taBottomLeft };
+VX_ENUM_RANGE(TLuxTextArrange, taLeft, taBottomLeft)
 enum TLuxAlignment {
     agTopLeft,
     agTopCenter,
@@ -34,7 +39,9 @@ enum TLuxAlignment {
     agBottomCenter,
     agBottomRight
 };
+VX_ENUM_RANGE(TLuxAlignment, agTopLeft, agBottomRight)
 enum TLuxArrowPosition { apRightText, apLeftText, apRightGlyph, apLeftGlyph };
+VX_ENUM_RANGE(TLuxArrowPosition, apRightText, apLeftGlyph)
 using TLuxAngle = int;        // 0..360
 using TLuxDDArrowSize = int;  // 2..10
 
@@ -68,5 +75,6 @@ inline constexpr UINT TLuxALIGNFLAGS[9] = {
 };
 
 enum TLuxSavePixelFormat : unsigned char { spfDefault, spfMono, spf4bit, spf8bit };
+VX_ENUM_RANGE(TLuxSavePixelFormat, spfDefault, spf8bit)
 // Colour count handed to the bitmap writer; -1 keeps the bitmap's own format.
 inline constexpr int LuxPixelFormatColors[4] = {-1, 2, 16, 256};

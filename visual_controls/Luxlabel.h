@@ -4,6 +4,7 @@
 // and a bevel. Both are window-less and stand on TLuxBaseLabel, which holds what they share.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Set.h"
 #include "platform/ui/Controls.h"
 #include "visual_controls/Luxbase.h"
@@ -14,6 +15,7 @@
 #include <string>
 
 enum TLuxLabelOption { loPathEllipsis, loEndEllipsis, loEditControl };
+VX_ENUM_RANGE(TLuxLabelOption, loPathEllipsis, loEditControl)
 using TLuxLabelOptions = TSet<TLuxLabelOption>;
 
 // Twinkling (the text blinks between its colour and TwinkleColor, or nothing) runs on a timer of

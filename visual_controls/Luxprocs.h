@@ -2,6 +2,7 @@
 // operations, program paths, the display shortener for file names and a busy delay.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Set.h"
 #include "platform/ui/Graphics.h"
 
@@ -76,6 +77,7 @@ int LuxExp(int base, int exponent);
 // --- Paths and names ------------------------------------------------------------------------------------
 
 enum TLuxPathPrefix { ppWindows, ppSystem, ppProgram, ppFixed };
+VX_ENUM_RANGE(TLuxPathPrefix, ppWindows, ppFixed)
 
 // The program file's directory with its trailing delimiter.
 std::string LuxAppPath();

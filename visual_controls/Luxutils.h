@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/gdi/Gdi.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Lists.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
@@ -127,6 +128,7 @@ enum TLuxGradientStyle : std::uint8_t {
     gstTopLeftDiagonal,
     gstTopRightDiagonal
 };
+VX_ENUM_RANGE(TLuxGradientStyle, gstHorizontal, gstTopRightDiagonal)
 
 // Flags of the painting routines.
 inline constexpr WORD LuxGradientClip = 0x0001;    // clip to the rectangle (moved by Offset)

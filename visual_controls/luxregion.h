@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gdi/Region.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/ui/Controls.h"
 #include "visual_controls/LuxFill.h"
 #include "visual_controls/LuxRegionMask.h"
@@ -25,6 +26,7 @@ enum TLuxRegionBorderStyle : unsigned char {
     rbRaisedpsb,
     rbLoweredpsb
 };
+VX_ENUM_RANGE(TLuxRegionBorderStyle, rbNone, rbLoweredpsb)
 enum TLuxRegionShape : unsigned char {
     rsRect,
     rsRoundRect,
@@ -45,6 +47,7 @@ enum TLuxRegionShape : unsigned char {
     rsEllipticThinkBubble,
     rsPointList
 };
+VX_ENUM_RANGE(TLuxRegionShape, rsRect, rsPointList)
 // Where a nose or a bubble trail sits: side first, then end.
 enum TLuxExtPos : unsigned char {
     epLeftTop,
@@ -56,6 +59,7 @@ enum TLuxExtPos : unsigned char {
     epBottomLeft,
     epLeftBottom
 };
+VX_ENUM_RANGE(TLuxExtPos, epLeftTop, epLeftBottom)
 
 // --- Region builders: each returns a new region the caller owns --------------------------------------
 

@@ -712,6 +712,39 @@ TEST(TerminalsSharingAPort, EitherCanGoAndTheOtherKeepsReceiving) {
     }
 }
 
+// A terminal takes up the first emulator and the first port made after it on its owner, made in
+// code (heard of when the thread pumps) or inside the owner's loading (heard of before Loaded).
+TEST(TerminalOnAnOwner, TakesUpAnEmulatorAndAPortMadeAfterIt) {
+    Application->Initialize();
+    for (const bool loading : {false, true}) {
+        SCOPED_TRACE(loading ? "inside the loading bracket" : "made in code");
+        std::unique_ptr<TForm> form{new TForm(nullptr)};
+        if (loading) form->BeginLoading();
+        auto* term = new TVxTerminal(form.get());
+        term->SetParent(form.get());
+        auto* vt100 = new TVxVT100Emulator(form.get());
+        auto* port = new TVexComPort(form.get());
+        if (loading)
+            form->EndLoading();
+        else
+            ProcessMessages();
+        EXPECT_EQ(term->Emulator(), vt100);
+        EXPECT_EQ(term->CurrentEmulator(), vt100);
+        EXPECT_EQ(vt100->Terminal(), term);
+        EXPECT_EQ(term->ComPort(), port);
+        EXPECT_EQ(port->Terminal(), term);
+
+        // One of each is enough.
+        auto* tty = new TVxTTYEmulator(form.get());
+        auto* other = new TVexComPort(form.get());
+        ProcessMessages();
+        EXPECT_EQ(term->Emulator(), vt100);
+        EXPECT_EQ(tty->Terminal(), nullptr);
+        EXPECT_EQ(term->ComPort(), port);
+        EXPECT_EQ(other->Terminal(), nullptr);
+    }
+}
+
 // A component the designer holds.
 struct TDesigner : TComponent {
     static void Design(TComponent* c) {

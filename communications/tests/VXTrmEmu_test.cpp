@@ -2,7 +2,10 @@
 // and the colours a run of cells is drawn in.
 #include "communications/VXTrmEmu.h"
 
+#include "communications/VXTerm.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/SeamRecorder.h"
+#include "platform/win/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +197,21 @@ TEST(TTYRunColors, ReverseSelectionInvisibleAndBold) {
         EXPECT_EQ(got.Text, c.text) << int(c.attrs);
         EXPECT_EQ(got.Fill, c.fill) << int(c.attrs);
     }
+}
+
+// An emulator with no terminal links to the first terminal made after it on its owner.
+TEST(EmulatorOnAnOwner, LinksToTheFirstTerminalMadeAfterIt) {
+    Application->Initialize();
+    std::unique_ptr<TForm> form{new TForm(nullptr)};
+    auto* emu = new TVxTTYEmulator(form.get());
+    auto* term = new TVxTerminal(form.get());
+    ProcessMessages();
+    EXPECT_EQ(emu->Terminal(), term);
+    EXPECT_EQ(term->Emulator(), emu);
+    auto* second = new TVxTerminal(form.get());
+    ProcessMessages();
+    EXPECT_EQ(emu->Terminal(), term) << "linked already";
+    EXPECT_EQ(second->Emulator(), nullptr);
 }
 
 } // namespace

@@ -664,6 +664,18 @@ TEST_F(PacketTest, PacketsOwnedWithThePortGoTogether) {
     EXPECT_EQ(PacketManagerList->Count(), before - 1);
 }
 
+// A packet without a port takes the first one made on its owner after it.
+TEST(PacketOnAnOwner, TakesThePortMadeOnItsOwnerAfterIt) {
+    TComponent form(nullptr);
+    auto* p = new TVexDataPacket(&form);
+    auto* port = new TVexComPort(&form);
+    ProcessMessages();
+    EXPECT_EQ(p->ComPort(), port);
+    new TVexComPort(&form);
+    ProcessMessages();
+    EXPECT_EQ(p->ComPort(), port) << "one is enough";
+}
+
 TEST_F(PacketTest, ClosingDisarmsAndOpeningArmsAgain) {
     OpenPort();
     TVexDataPacket* p = Make(PopUpPckt);

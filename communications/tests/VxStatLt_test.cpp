@@ -508,6 +508,18 @@ TEST(SLControllerPort, TakesAPortThatJoinsItsOwner) {
     EXPECT_EQ(ctl->ComPort(), port);
 }
 
+TEST(SLControllerPort, TakesAPortMadeOnItsOwnerAfterIt) {
+    TComponent owner(nullptr);
+    auto* ctl = new TVexSLController(&owner);
+    EXPECT_EQ(ctl->ComPort(), nullptr);
+    auto* port = new TVexComPort(&owner);
+    ProcessMessages();
+    EXPECT_EQ(ctl->ComPort(), port);
+    new TVexComPort(&owner);
+    ProcessMessages();
+    EXPECT_EQ(ctl->ComPort(), port) << "one is enough";
+}
+
 TEST_F(SLController, LightsFollowTheModemLinesAndRing) {
     Use({CTS, DSR, DCD, RING});
     Open();

@@ -3,10 +3,55 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Filer.h"
 #include "platform/ui/TypInfo.h"
+#include "platform/win/Messages.h"
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <thread>
 #include <typeinfo>
+
+namespace {
+
+// Components taken in by their owner from their constructor. Until that constructor returns, the
+// object is only a TComponent to whoever looks at it, so the owner's other components hear of it
+// later: when the thread next pumps its messages, when the owner's loading ends, or (streaming)
+// as soon as the reader has made it.
+struct PendingInsertions {
+    std::mutex lock;
+    std::vector<std::pair<TComponent*, std::thread::id>> list;
+};
+
+PendingInsertions& Pending() {
+    static auto* pending = new PendingInsertions;
+    return *pending;
+}
+
+constexpr UINT kDeliverInsertions = WM_USER + 1;
+
+// The thread's window whose message delivers what waits.
+struct DeliveryWindow {
+    HWND wnd = 0;
+    ~DeliveryWindow() {
+        if (wnd) DestroyWindow(wnd);
+    }
+};
+
+void Forget(TComponent* component) {
+    PendingInsertions& p = Pending();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.list.erase(
+        std::remove_if(p.list.begin(), p.list.end(), [&](const auto& e) { return e.first == component; }),
+        p.list.end());
+}
+
+bool OwnedBy(const TComponent* component, const TComponent* owner) {
+    for (const TComponent* o = component->Owner(); o; o = o->Owner())
+        if (o == owner) return true;
+    return false;
+}
+
+} // namespace
 
 void TPersistent::Assign(const TPersistent* source) {
     if (source) {
@@ -33,10 +78,61 @@ std::string ClassNameOfType(const std::type_info& type) {
 }
 
 TComponent::TComponent(TComponent* owner) {
-    if (owner) owner->InsertComponent(this);
+    if (!owner) return;
+    owner->Insert(this);
+    {
+        PendingInsertions& p = Pending();
+        std::lock_guard<std::mutex> g(p.lock);
+        p.list.emplace_back(this, std::this_thread::get_id());
+    }
+    thread_local DeliveryWindow window;
+    if (!window.wnd)
+        window.wnd =
+            CreateMessageWindow("TComponentInsertions", [](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+                if (msg == kDeliverInsertions) DeliverInsertions(nullptr);
+                return 0;
+            });
+    if (window.wnd) PostMessageOnce(window.wnd, kDeliverInsertions, 0, 0);
+}
+
+void TComponent::DeliverInsertions(const TComponent* owner) {
+    PendingInsertions& p = Pending();
+    const std::thread::id self = std::this_thread::get_id();
+    for (;;) {
+        TComponent* next = nullptr;
+        {
+            std::lock_guard<std::mutex> g(p.lock);
+            auto it = std::find_if(p.list.begin(), p.list.end(), [&](const auto& e) {
+                return e.second == self && (!owner || OwnedBy(e.first, owner));
+            });
+            if (it == p.list.end()) return;
+            next = it->first;
+            p.list.erase(it);
+        }
+        next->NotifyInserted();
+    }
+}
+
+void TComponent::DeliverInsertion(TComponent* component) {
+    Forget(component);
+    component->NotifyInserted();
+}
+
+void TComponent::NotifyInserted() {
+    TComponent* const owner = owner_;
+    if (!owner) return;
+    // Those taken in before it, that is, those that were there when it came.
+    const auto& now = owner->components_;
+    const std::vector<TComponent*> earlier(now.begin(), std::find(now.begin(), now.end(), this));
+    for (TComponent* c : earlier) {
+        const auto& list = owner->components_;
+        if (owner_ != owner || std::find(list.begin(), list.end(), c) == list.end()) continue;
+        c->Notification(this, TOperation::opInsert);
+    }
 }
 
 TComponent::~TComponent() {
+    Forget(this);
     Destroying();
     // Peers that asked to hear of our end forget us first.
     auto peers = std::move(freeNotifies_);
@@ -88,12 +184,15 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
 }
 
 void TComponent::InsertComponent(TComponent* component) {
+    Insert(component);
+    component->NotifyInserted();
+}
+
+void TComponent::Insert(TComponent* component) {
     if (component->owner_) component->owner_->RemoveComponent(component);
     components_.push_back(component);
     component->owner_ = this;
     if (state_.Contains(TComponentStateItem::csDesigning)) component->SetDesigning(true);
-    for (TComponent* c : components_)
-        if (c != component) c->Notification(component, TOperation::opInsert);
 }
 
 void TComponent::SetDesigning(bool value, bool setChildren) {
@@ -110,6 +209,7 @@ void TComponent::RemoveComponent(TComponent* component) {
     if (it == components_.end()) return;
     components_.erase(it);
     component->owner_ = nullptr;
+    Forget(component);
     for (TComponent* c : components_) c->Notification(component, TOperation::opRemove);
     Notification(component, TOperation::opRemove);
 }
@@ -136,6 +236,8 @@ void TComponent::BeginLoading() {
 }
 
 void TComponent::EndLoading() {
+    // Built in code, the components are whole by now: their Loaded finds them taken up.
+    DeliverInsertions(this);
     for (TComponent* c : components_) c->EndLoading();
     if (!state_.Contains(TComponentStateItem::csLoading)) return;
     state_.Exclude(TComponentStateItem::csLoading);
@@ -157,8 +259,9 @@ namespace {
 const bool kPublished = [] {
     using namespace published;
     PublishProperties<TComponent>({
-        Property<TComponent>("Name", [](const TComponent& c) { return c.Name(); },
-                             [](TComponent& c, const std::string& v) { c.SetName(v); }),
+        Property<TComponent>(
+            "Name", [](const TComponent& c) { return c.Name(); },
+            [](TComponent& c, const std::string& v) { c.SetName(v); }),
         Field<TComponent>("Tag", &TComponent::Tag, 0),
     });
     return true;

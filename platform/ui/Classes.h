@@ -82,6 +82,9 @@ public:
     TComponentState ComponentState() const { return state_; }
     int Tag = 0;
 
+    // Takes the component in; the others it owns hear of it (Notification opInsert). A component
+    // that its owner takes in from its constructor is heard of once it is whole: when its thread
+    // next pumps messages, when its owner's EndLoading starts, or as soon as the reader has made it.
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
     // Asks component to call Notification(this, opRemove) on us when it is freed.
@@ -119,6 +122,12 @@ protected:
 
 private:
     friend class TReader;
+    void Insert(TComponent* component);
+    // Tells the components its owner took in before it that it came.
+    void NotifyInserted();
+    // The notices still waiting on this thread (only of components the owner owns, for one).
+    static void DeliverInsertions(const TComponent* owner);
+    static void DeliverInsertion(TComponent* component);
     TComponent* owner_ = nullptr;
     std::string name_;
     std::vector<TComponent*> components_;

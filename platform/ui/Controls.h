@@ -13,6 +13,7 @@
 // graphic children in z-order, each at its own origin and clipped to its bounds), and Qt shows it.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Set.h"
 #include "platform/ui/Classes.h"
 #include "platform/ui/ControlMessages.h"
@@ -29,10 +30,13 @@ class TControlCanvas;
 
 // Controls use bsNone and bsSingle only.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+VX_ENUM_RANGE(TFormBorderStyle, bsNone, bsSizeToolWin)
 using TBorderStyle = TFormBorderStyle;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+VX_ENUM_RANGE(TAlign, alNone, alClient)
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+VX_ENUM_RANGE(TAnchorKind, akLeft, akBottom)
 using TAnchors = TSet<TAnchorKind>;
 
 enum TControlStyleItem {
@@ -169,10 +173,13 @@ struct TCreateParams {
     std::string SubClassName;
 };
 enum TDragMode { dmManual, dmAutomatic };
+VX_ENUM_RANGE(TDragMode, dmManual, dmAutomatic)
 enum TDragKind { dkDrag, dkDock };
+VX_ENUM_RANGE(TDragKind, dkDrag, dkDock)
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 // Kept and stored; drawing stays left to right.
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+VX_ENUM_RANGE(TBiDiMode, bdLeftToRight, bdRightToLeftReadingOnly)
 
 class TControl;
 

@@ -2,6 +2,7 @@
 // TBevel and TLabeledEdit.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -36,6 +37,7 @@ private:
 void RetireTimer(TTimer* Timer);
 
 enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+VX_ENUM_RANGE(TBevelCut, TBevelCut::bvNone, TBevelCut::bvSpace)
 enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
 enum TBevelStyle { bsLowered, bsRaised };
 

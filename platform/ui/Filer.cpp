@@ -385,6 +385,8 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
         if (target) static_cast<const TPropInfo*>(f.prop)->SetObject(f.instance, target);
     }
     fixups_.clear();
+    // What the read components made of their own while they were built.
+    TComponent::DeliverInsertions(Root);
     const auto loaded = std::move(loaded_);
     for (TComponent* c : loaded) {
         c->state_ =
@@ -420,6 +422,7 @@ TComponent* TReader::ReadComponent() {
     const std::string name = ReadStr();
     TComponent* child = FindClass(className)(owner_);
     try {
+        TComponent::DeliverInsertion(child);
         child->SetName(name);
         child->ReadState(this);
     } catch (...) {
@@ -480,7 +483,9 @@ void TReader::ReadProperty(TPersistent* instance, const std::string& name) {
         return;
     }
     if (IsOrdinal(p->Kind)) {
-        p->SetOrd(instance, NextValue() == TValueType::vaInt ? ReadInteger() : ReadBoolean() ? 1 : 0);
+        const std::int64_t v = NextValue() == TValueType::vaInt ? ReadInteger() : ReadBoolean() ? 1 : 0;
+        if (!p->InRange(v)) throw EReadError("Invalid property value");
+        p->SetOrd(instance, v);
     } else if (p->Kind == TTypeKind::tkFloat) {
         p->SetFloat(instance, ReadNumber());
     } else if (IsString(p->Kind)) {

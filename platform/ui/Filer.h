@@ -94,8 +94,9 @@ public:
     using TFiler::TFiler;
     // Reads a root written by WriteRootComponent into Root (its class must match), or, with Root
     // nullptr, into a new component of the registered class. Loaded runs on every component read
-    // once all are read. EReadError for a stream that is not one of ours or is cut short,
-    // EClassNotFound for a class that is not registered. Events are bound by name to the methods the
+    // once all are read. EReadError for a stream that is not one of ours or is cut short, or for an
+    // ordinal value outside its property's type ("Invalid property value", the property left as it
+    // was), EClassNotFound for a class that is not registered. Events are bound by name to the methods the
     // root publishes (the root as their object); a name it does not publish, or one of another
     // signature, leaves that event as it was and raises EReadError ("Invalid property value") once
     // everything else is read (a root the reader made is freed then).

@@ -7,6 +7,7 @@
 #include "platform/gdi/Raster.h"
 #include "platform/gdi/System.h"
 #include "platform/gdi/Text.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Set.h"
 #include "platform/ui/Classes.h"
@@ -159,8 +160,10 @@ protected:
 };
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+VX_ENUM_RANGE(TFontStyle, fsBold, fsStrikeOut)
 using TFontStyles = TSet<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
+VX_ENUM_RANGE(TFontPitch, fpDefault, fpFixed)
 using TFontCharset = BYTE;
 
 class TFont : public TGraphicsObject {
@@ -271,6 +274,7 @@ enum TBrushStyle {
     bsCross,
     bsDiagCross
 };
+VX_ENUM_RANGE(TBrushStyle, bsSolid, bsDiagCross)
 
 class TBitmap;
 

@@ -3,6 +3,7 @@
 // TGroupBox, which paints its own frame.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Lists.h"
 #include "platform/ui/Controls.h"
 
@@ -15,10 +16,13 @@ class QPlainTextEdit;
 class QComboBox;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+VX_ENUM_RANGE(TAlignment, taLeftJustify, taCenter)
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+VX_ENUM_RANGE(TTextLayout, tlTop, tlBottom)
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+VX_ENUM_RANGE(TCheckBoxState, cbUnchecked, cbGrayed)
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
 class TCustomLabel : public TGraphicControl {

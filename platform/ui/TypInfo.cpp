@@ -5,6 +5,14 @@
 #include <map>
 #include <mutex>
 
+bool TPropInfo::InRange(std::int64_t value) const {
+    if (Kind != TTypeKind::tkSet) return value >= MinValue && value <= MaxValue;
+    std::uint64_t members = 0;
+    for (std::int64_t m = std::max<std::int64_t>(MinValue, 0); m <= std::min<std::int64_t>(MaxValue, 63); ++m)
+        members |= std::uint64_t{1} << m;
+    return (static_cast<std::uint64_t>(value) & ~members) == 0;
+}
+
 namespace {
 
 struct ClassTable {

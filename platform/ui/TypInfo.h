@@ -4,6 +4,7 @@
 // the most derived registered class it belongs to, its ancestors' first.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Method.h"
 #include "platform/rtl/Set.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -57,6 +59,11 @@ struct TPropInfo {
     // Ordinal kinds (integer, character, enumeration, set as its bit mask).
     std::function<std::int64_t(const TObject*)> GetOrd;
     std::function<void(TObject*, std::int64_t)> SetOrd;
+    // The values of an ordinal property's type: an integer's by its width, a character's, an
+    // enumeration's from its first to its last member (a boolean's 0 and 1), a set's members by
+    // their ordinals. The filer takes no other value from a stream.
+    std::int64_t MinValue = std::numeric_limits<std::int64_t>::min();
+    std::int64_t MaxValue = std::numeric_limits<std::int64_t>::max();
     std::function<long double(const TObject*)> GetFloat;
     std::function<void(TObject*, long double)> SetFloat;
     TFloatType FloatType = TFloatType::ftDouble;
@@ -81,6 +88,8 @@ struct TPropInfo {
 
     bool HasSetter() const { return SetOrd || SetFloat || SetStr || SetObject || SetMethod; }
     bool IsStored(const TObject* object) const { return !Stored || Stored(object); }
+    // Whether the ordinal value is one of the type's (a set: holds only its members).
+    bool InRange(std::int64_t value) const;
 };
 
 using TPropList = std::vector<const TPropInfo*>;
@@ -143,7 +152,29 @@ template <class T> constexpr TTypeKind OrdinalKind() {
 }
 
 template <class T> struct IsSet : std::false_type {};
-template <class E> struct IsSet<TSet<E>> : std::true_type {};
+template <class E> struct IsSet<TSet<E>> : std::true_type { using Member = E; };
+
+template <class E>
+concept HasEnumRange = requires(E e) {
+    VxEnumRange(e);
+};
+
+// The values of an ordinal type, as the filer reads them.
+template <class T> constexpr TOrdinalRange OrdinalRange() {
+    if constexpr (std::is_same_v<T, bool>) {
+        return TOrdinalRange{0, 1};
+    } else if constexpr (std::is_enum_v<T>) {
+        static_assert(HasEnumRange<T>, "a published enumeration declares its range (VX_ENUM_RANGE)");
+        return VxEnumRange(T{});
+    } else if constexpr (sizeof(T) < sizeof(std::int64_t)) {
+        return TOrdinalRange{static_cast<std::int64_t>(std::numeric_limits<T>::min()),
+                             static_cast<std::int64_t>(std::numeric_limits<T>::max())};
+    } else {
+        // A 64-bit value travels whole, an unsigned one as its bits.
+        return TOrdinalRange{std::numeric_limits<std::int64_t>::min(),
+                             std::numeric_limits<std::int64_t>::max()};
+    }
+}
 template <class T> struct IsMethod : std::false_type {};
 template <class Sig> struct IsMethod<TMethod<Sig>> : std::true_type { using Signature = Sig; };
 
@@ -200,6 +231,9 @@ TPropInfo Property(std::string name, Get get, Set set, std::optional<std::int64_
             p.SetFloat = [set](TObject* o, long double v) { set(*static_cast<C*>(o), static_cast<V>(v)); };
     } else if constexpr (IsSet<V>::value) {
         p.Kind = TTypeKind::tkSet;
+        constexpr TOrdinalRange members = OrdinalRange<typename IsSet<V>::Member>();
+        p.MinValue = members.First;
+        p.MaxValue = members.Last;
         p.GetOrd = [get](const TObject* o) {
             return static_cast<std::int64_t>(get(*static_cast<const C*>(o)).Bits());
         };
@@ -214,6 +248,9 @@ TPropInfo Property(std::string name, Get get, Set set, std::optional<std::int64_
             p.SetObject = [set](TObject* o, TObject* v) { set(*static_cast<C*>(o), dynamic_cast<V>(v)); };
     } else {
         p.Kind = OrdinalKind<V>();
+        constexpr TOrdinalRange values = OrdinalRange<V>();
+        p.MinValue = values.First;
+        p.MaxValue = values.Last;
         p.GetOrd = [get](const TObject* o) {
             return static_cast<std::int64_t>(get(*static_cast<const C*>(o)));
         };

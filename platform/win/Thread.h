@@ -10,12 +10,14 @@
 // statement of its own constructor.
 #pragma once
 
+#include "platform/rtl/EnumRange.h"
 #include "platform/win/Types.h"
 
 #include <functional>
 #include <memory>
 
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+VX_ENUM_RANGE(TThreadPriority, TThreadPriority::tpIdle, TThreadPriority::tpTimeCritical)
 
 class TThread {
 public:

@@ -18,9 +18,12 @@
 #include "tools/testing/PeFixture.h"
 #include "visual_controls/LuxRegionMask.h"
 #include "visual_controls/Luxcont.h"
+#include "visual_controls/Luxlabel.h"
+#include "visual_controls/Luxpanel.h"
 #include "visual_controls/Luxprocs.h"
 #include "visual_controls/Luxstreamutils.h"
 #include "visual_controls/Luxwave.h"
+#include "visual_controls/luxregion.h"
 #include "visual_controls/VisualUnits.h"
 
 #include <cstdint>
@@ -510,6 +513,36 @@ void VisualControls() {
                            std::string("\x05\x03\x09\x01\x5a\x21", 6) + record.substr(head));
             }
         }
+    }
+    {
+        // Controls and a component as the writer makes them, each the root of its stream.
+        Corpus c("visual_controls", "form");
+        auto root = [](TComponent& component) {
+            return Written([&](TStream* s) { TWriter(s).WriteRootComponent(&component); });
+        };
+        TLuxLabel label(nullptr);
+        label.SetName("Label");
+        label.SetCaption("Label text");
+        label.SetAlignment(agCenter);
+        label.SetMultiLine(true);
+        c.Add("label", root(label));
+        // The same with an alignment outside its type (13107712), which the reader refuses.
+        std::string outside = root(label);
+        const std::size_t alignment = outside.find("Alignment") + 9;
+        outside.replace(alignment + 1, 8, std::string("\x00\x02\xc8\x00\x00\x00\x00\x00", 8));
+        c.Add("label-alignment-outside", outside);
+        TLuxGlyphLabel glyphLabel(nullptr);
+        glyphLabel.SetName("GlyphLabel");
+        glyphLabel.SetCaption("Glyph");
+        c.Add("glyphlabel", root(glyphLabel));
+        TLuxCustomBevelPanel panel(nullptr);
+        panel.SetName("Panel");
+        panel.SetBounds(0, 0, 80, 40);
+        panel.SetCaption("Panel");
+        c.Add("panel", root(panel));
+        TLuxFormShape formShape(nullptr);
+        formShape.Region()->SetRegionShape(rsStar);
+        c.Add("formshape", root(formShape));
     }
     {
         // The first flag picks the pixel routines (set) or the effect object; then formats, sizes and

@@ -62,9 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Str("TLuxContainerCtrl") + Str("Ctrl") + Binary(ctrlProps[choice - 6], value) + Str("") + Str("");
     }
     TMemoryStream in(form);
+    std::unique_ptr<TComponent> root;
     try {
-        std::unique_ptr<TComponent> root(TReader(&in).ReadRootComponent(nullptr));
+        root.reset(TReader(&in).ReadRootComponent(nullptr));
     } catch (const EReadError&) {
+    }
+    // What was read is used: each picture of an image list is drawn.
+    if (auto* images = dynamic_cast<TLuxCustomImageList*>(root.get())) {
+        TBitmap target;
+        target.SetSize(64, 64);
+        for (int i = 0; i < images->GetCount(); ++i) images->Draw(target.Canvas(), 0, 0, i, 0);
     }
     return 0;
 }

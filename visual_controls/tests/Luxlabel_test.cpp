@@ -7,6 +7,7 @@
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/tests/support/ComponentStream.h"
 #include "visual_controls/Luxclass.h"
 #include "visual_controls/Luxcont.h"
 #include "visual_controls/Luxtextdraw.h"
@@ -526,6 +527,36 @@ TEST_F(LuxlabelTest, PublishedPropertiesGoThroughTheFiler) {
     EXPECT_EQ(copy->Bevel()->WidthOuter(), 0);
     EXPECT_EQ(copy->Bevel()->Extent(), 2);
     EXPECT_EQ(copy->FontFX()->Tracing(), 2);
+}
+
+// An alignment outside the type (its draw flags come from a table of nine) is refused as a damaged
+// value: the label keeps its own and paints as before.
+TEST_F(LuxlabelTest, AnAlignmentOutsideItsTypeIsRefusedAndTheLabelStillPaints) {
+    TLuxLabel written(nullptr);
+    written.SetCaption("Text");
+    written.SetAlignment(agCenter);
+    TMemoryStream out;
+    TWriter(&out).WriteRootComponent(&written);
+    const TStreamedComponent parsed = ParseComponentStream(out.DataString());
+    for (const std::int64_t alignment :
+         {std::int64_t{13107712}, std::int64_t{-1}, std::int64_t{agBottomRight + 1}}) {
+        TStreamedComponent patched = parsed;
+        for (auto& [name, value] : patched.Properties)
+            if (name == "Alignment") value = FilerInteger(alignment);
+        TLuxLabel* label = NewLabel("Label");
+        label->SetAlignment(agBottomRight);
+        TMemoryStream in(ComponentStreamBytes(patched));
+        try {
+            TReader(&in).ReadRootComponent(label);
+            ADD_FAILURE() << alignment << " was taken";
+            return;
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message, "Invalid property value") << alignment;
+        }
+        EXPECT_EQ(label->Alignment(), agBottomRight) << alignment;
+        EXPECT_NE(Shot(label), nullptr);
+        delete label;
+    }
 }
 
 // --- The glyph label ------------------------------------------------------------------------------

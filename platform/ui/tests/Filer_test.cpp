@@ -4,6 +4,7 @@
 #include "platform/ui/Collection.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/TypInfo.h"
+#include "platform/ui/tests/support/ComponentStream.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 
 // Outside the anonymous namespace, so that their class names are plain.
 enum TShade { shLight, shMedium, shDark };
+VX_ENUM_RANGE(TShade, shLight, shDark)
 enum class TMark { mkA, mkB, mkC };
+VX_ENUM_RANGE(TMark, TMark::mkA, TMark::mkC)
 
 class TPen2 : public TPersistent {
 public:
@@ -292,6 +295,69 @@ TEST(Filer, DamagedStreamsAreRefused) {
     EXPECT_THROW(FindClass("TNone"), EClassNotFound);
     EXPECT_FALSE(GetClass("TNone"));
     EXPECT_TRUE(GetClass("titem")) << "class names are found without regard to case";
+}
+
+// Each ordinal kind by its type's range: an enumeration from its first to its last member, a
+// boolean 0 and 1, a set only its members, a character and a 32-bit integer by their width.
+TEST(Filer, AnOrdinalOutsideItsTypeIsRefusedAndThePropertyStaysAsItWas) {
+    constexpr std::int64_t charMin = std::numeric_limits<char>::min();
+    constexpr std::int64_t charMax = std::numeric_limits<char>::max();
+    constexpr std::int64_t intMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t intMax = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        const char* property;
+        std::int64_t value;
+        bool taken;
+    } cases[] = {
+        {"Shade", shDark, true},
+        {"Shade", shDark + 1, false},
+        {"Shade", -1, false},
+        {"Shade", 13107712, false},
+        {"Flag", 0, true},
+        {"Flag", 2, false},
+        {"Flag", -1, false},
+        {"Marks", 0b111, true},
+        {"Marks", 0b1000, false},
+        {"Marks", -1, false},
+        {"Letter", charMin, true},
+        {"Letter", charMax, true},
+        {"Letter", charMin - 1, false},
+        {"Letter", charMax + 1, false},
+        {"Count", intMin, true},
+        {"Count", intMax, true},
+        {"Count", intMin - 1, false},
+        {"Count", intMax + 1, false},
+        {"Count", std::int64_t{1} << 40, false},
+    };
+    TItem source(nullptr);
+    source.SetName("It");
+    const TStreamedComponent written = ParseComponentStream(Save(&source));
+    for (const auto& c : cases) {
+        TStreamedComponent patched = written;
+        patched.Properties.emplace_back(c.property, FilerInteger(c.value));
+        TMemoryStream stream(ComponentStreamBytes(patched));
+        TItem target(nullptr);
+        target.Count = 5;
+        target.Shade = shLight;
+        target.Marks = TSet<TMark>{TMark::mkB};
+        target.Letter = 'q';
+        target.Flag = false;
+        const TPropInfo* p = GetPropInfo(&target, c.property);
+        ASSERT_NE(p, nullptr) << c.property;
+        const std::int64_t before = p->GetOrd(&target);
+        if (c.taken) {
+            EXPECT_NO_THROW(TReader(&stream).ReadRootComponent(&target)) << c.property << " " << c.value;
+            EXPECT_EQ(p->GetOrd(&target), c.value) << c.property;
+            continue;
+        }
+        try {
+            TReader(&stream).ReadRootComponent(&target);
+            ADD_FAILURE() << c.property << " " << c.value << " was taken";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message, "Invalid property value") << c.property << " " << c.value;
+        }
+        EXPECT_EQ(p->GetOrd(&target), before) << c.property << " " << c.value;
+    }
 }
 
 // A published collection: rows of a table, each with published properties of its own.

@@ -1,10 +1,54 @@
 // The component model: ownership, free notification, the loading protocol and the designer's mark.
 #include "platform/ui/Classes.h"
 
+#include "platform/rtl/Streams.h"
+#include "platform/ui/Filer.h"
+#include "platform/win/Messages.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+// Outside the anonymous namespace, so that the reader finds them by their plain class names.
+
+// Writes the components it owns as its children, and reads them back as its own.
+class TGadgetBox : public TComponent {
+public:
+    using TComponent::TComponent;
+    void GetChildren(TGetChildProc Proc, TComponent*) override {
+        for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
+    }
+    TComponent* GetChildOwner() override { return this; }
+};
+
+class TGadget : public TComponent {
+public:
+    using TComponent::TComponent;
+};
+
+// Takes up the first gadget that joins its owner, as a component with a link to another does.
+class TGadgetUser : public TComponent {
+public:
+    using TComponent::TComponent;
+    TGadget* Gadget = nullptr;
+    std::vector<std::string> Heard;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        if (operation != TOperation::opInsert) return;
+        auto* gadget = dynamic_cast<TGadget*>(component);
+        Heard.push_back((gadget ? "gadget " : "component ") + component->Name() +
+                        (ComponentState().Contains(TComponentStateItem::csLoading) ? " while loading" : ""));
+        if (gadget && !Gadget) Gadget = gadget;
+    }
+    void Loaded() override {
+        TComponent::Loaded();
+        Heard.push_back(Gadget ? "loaded with " + Gadget->Name() : "loaded alone");
+    }
+};
 
 namespace {
 
@@ -124,6 +168,60 @@ TEST(TComponentTest, TheDesignersMarkReachesOwnedComponents) {
     EXPECT_FALSE(Designing(*late));
     new TNoisy(&loose, "Plain");
     EXPECT_FALSE(Designing(*loose.Components(0)));
+}
+
+// A component made on an owner is heard of as what it is, once its constructor has returned: in
+// code when the thread pumps or its owner's loading ends, in a stream as soon as it is made; only
+// the components that were there before it hear of it, and one that is gone is not heard of.
+TEST(TComponentTest, ComponentsJoiningAnOwnerAreHeardOfOnceWhole) {
+    {
+        TComponent owner(nullptr);
+        auto* user = new TGadgetUser(&owner);
+        auto* gone = new TGadget(&owner);
+        gone->SetName("Gone");
+        auto* gadget = new TGadget(&owner);
+        gadget->SetName("G");
+        auto* late = new TGadgetUser(&owner);
+        delete gone;
+        ProcessMessages();
+        EXPECT_EQ(user->Gadget, gadget);
+        EXPECT_EQ(user->Heard, (std::vector<std::string>{"gadget G", "component "}));
+        EXPECT_EQ(late->Gadget, nullptr) << "it came after the gadget";
+        auto* second = new TGadget(&owner);
+        second->SetName("Second");
+        ProcessMessages();
+        EXPECT_EQ(user->Gadget, gadget) << "the first is kept";
+        EXPECT_EQ(late->Gadget, second);
+    }
+    {
+        // Built in code inside the loading bracket: heard of before Loaded runs, without a pump.
+        TComponent form(nullptr);
+        form.BeginLoading();
+        auto* user = new TGadgetUser(&form);
+        user->BeginLoading();
+        auto* gadget = new TGadget(&form);
+        gadget->SetName("G");
+        form.EndLoading();
+        EXPECT_EQ(user->Gadget, gadget);
+        EXPECT_EQ(user->Heard, (std::vector<std::string>{"gadget G while loading", "loaded with G"}));
+    }
+    {
+        // Streamed: the reader makes the user, then the gadget, which the user hears of while it loads.
+        RegisterClass<TGadgetBox>();
+        RegisterClass<TGadget>();
+        RegisterClass<TGadgetUser>();
+        TGadgetBox box(nullptr);
+        (new TGadgetUser(&box))->SetName("User");
+        (new TGadget(&box))->SetName("G");
+        TMemoryStream stream;
+        TWriter(&stream).WriteRootComponent(&box);
+        stream.SetPosition(0);
+        std::unique_ptr<TComponent> read(TReader(&stream).ReadRootComponent(nullptr));
+        auto* user = dynamic_cast<TGadgetUser*>(read->FindComponent("User"));
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user->Gadget, read->FindComponent("G"));
+        EXPECT_EQ(user->Heard, (std::vector<std::string>{"gadget  while loading", "loaded with G"}));
+    }
 }
 
 } // namespace
