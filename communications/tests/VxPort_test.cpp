@@ -8,6 +8,7 @@
 #include "platform/comm/SimulatedComm.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/SeamRecorder.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -956,6 +958,56 @@ TEST_F(VxPortPty, OpenAskedForDuringADeferredCloseFollowsIt) {
     EXPECT_TRUE(Port.Open());
     Pty.Send("again");
     EXPECT_TRUE(PumpUntil([&] { return Rec.Received == "xagain"; }));
+}
+
+// A hold taken for a reply that is never waited for does not keep the port from closing: the close
+// is done at once, and the port opens and sends again.
+TEST_F(VxPortPty, CloseGivesBackAPreparedHold) {
+    Port.SetOpen(true);
+    Port.PrepareWait();
+    Port.SetOpen(false);
+    EXPECT_EQ(Port.PortState(), psClosed);
+    EXPECT_FALSE(Port.Open());
+
+    Port.SetOpen(true);
+    ASSERT_EQ(Port.PortState(), psOpen);
+    Port.PutString("sent");
+    std::string out;
+    EXPECT_TRUE(PumpUntil([&] {
+        out += Pty.Drain();
+        return out.size() >= 4;
+    }));
+    EXPECT_EQ(out, "sent");
+    Pty.Send("back");
+    EXPECT_TRUE(PumpUntil([&] { return Rec.Received == "back"; }));
+}
+
+// Whatever a handler on the dispatch thread throws is shown in the error box, and the port goes on
+// dispatching.
+TEST_F(VxPortPty, HandlerErrorsOnTheDispatchThreadAreShownAndDispatchGoesOn) {
+    struct TThrower {
+        std::atomic<int> Calls{0};
+        void Notify(UINT Msg, UINT, int) {
+            if (Msg != TriggerAvailMsg) return;
+            const int call = ++Calls;
+            if (call == 1) throw std::runtime_error("handler failed");
+            if (call == 2) throw Exception("handler failed again");
+        }
+    };
+    Application->SetTitle("Test");
+    TSeamRecorder seam;
+    TThrower thrower;
+    Port.SetOpen(true);
+    Port.GetDispatcher()->RegisterEventTriggerHandler(TVexNotifyEvent::Bind<&TThrower::Notify>(&thrower));
+    const std::string sent = "abc";
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        Pty.Send(sent.substr(i, 1));
+        EXPECT_TRUE(PumpUntil([&] { return thrower.Calls.load() > static_cast<int>(i); })) << i;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return Rec.Received == sent; }));
+    EXPECT_EQ(seam.BoxTexts(), (std::vector<std::string>{"handler failed.", "handler failed again."}));
+    EXPECT_EQ(Port.PortState(), psOpen);
+    Application->SetTitle("");
 }
 
 // A port freed by its own handler: the dispatcher is let go once its workers have ended, and
