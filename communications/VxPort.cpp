@@ -896,7 +896,7 @@ void TVexCustomComPort::SetHWFlowOptions(THWFlowOptionSet NewOpts) {
 }
 
 void TVexCustomComPort::SetSWFlowOptions(TSWFlowOptions NewOpts) {
-    if (NewOpts == FSWFlowOptions && !FForceApply) return;
+    // Applied even when unchanged: the marks follow an input size that changed meanwhile.
     if (Loading()) {
         FSWFlowOptions = NewOpts;
         return;

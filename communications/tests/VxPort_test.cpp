@@ -369,6 +369,11 @@ TEST_F(VxPortMemory, FlowMarksAreDerivedFromTheInputSize) {
     sw.SetSWFlowOptions(swfBoth);
     EXPECT_EQ(sw.BufferFull(), 3072);
     EXPECT_EQ(sw.BufferResume(), 1024);
+    // Set again after the input size shrank: the marks follow it.
+    sw.SetInSize(1000);
+    sw.SetSWFlowOptions(swfBoth);
+    EXPECT_EQ(sw.BufferFull(), 750);
+    EXPECT_EQ(sw.BufferResume(), 250);
 
     // RS-485 takes RTS for the direction.
     hw.SetRS485Mode(true);
