@@ -1156,6 +1156,17 @@ TEST_F(VxPublished, VersionIsTheBuildsNeverStored) {
     TMemoryStream stream;
     TWriter(&stream).WriteRootComponent(&packet);
     EXPECT_EQ(Bytes(stream).find("Version"), std::string::npos);
+
+    // The scrolling and OLE bases publish it as the others do.
+    TVexBaseScrollingWinControl scrolling(nullptr);
+    TVexBaseOleControl ole(nullptr);
+    for (TComponent* c : std::initializer_list<TComponent*>{&scrolling, &ole}) {
+        const TPropInfo* v = GetPropInfo(c, "Version");
+        ASSERT_NE(v, nullptr) << c->ClassName();
+        EXPECT_EQ(v->GetStr(c), "v4.06");
+        ASSERT_TRUE(v->Stored);
+        EXPECT_FALSE(v->Stored(c));
+    }
 }
 
 TEST_F(VxPublished, PortOpenInTheStreamOpensAtLoaded) {
