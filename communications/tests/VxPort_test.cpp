@@ -848,6 +848,16 @@ protected:
         PumpUntil([&] { return Port.PortState() == psClosed; });
     }
 
+    // What the far end has read once at least Count bytes arrived (or the time ran out).
+    std::string FarEndReads(std::size_t Count) {
+        std::string out;
+        PumpUntil([&] {
+            out += Pty.Drain();
+            return out.size() >= Count;
+        });
+        return out;
+    }
+
     TPty Pty{Number};
     TRecorder Rec;
     TVexComPort Port{nullptr};
@@ -857,12 +867,7 @@ TEST_F(VxPortPty, DataTravelsBothWays) {
     Port.SetOpen(true);
     ASSERT_EQ(Port.PortState(), psOpen);
     Port.PutString("hello\r");
-    std::string out;
-    EXPECT_TRUE(PumpUntil([&] {
-        out += Pty.Drain();
-        return out.size() >= 6;
-    }));
-    EXPECT_EQ(out, "hello\r");
+    EXPECT_EQ(FarEndReads(6), "hello\r");
 
     const WORD end = Port.AddDataTrigger("END", false);
     Pty.Send("some text END");
@@ -977,12 +982,7 @@ TEST_F(VxPortPty, CloseGivesBackAPreparedHold) {
     Port.SetOpen(true);
     ASSERT_EQ(Port.PortState(), psOpen);
     Port.PutString("sent");
-    std::string out;
-    EXPECT_TRUE(PumpUntil([&] {
-        out += Pty.Drain();
-        return out.size() >= 4;
-    }));
-    EXPECT_EQ(out, "sent");
+    EXPECT_EQ(FarEndReads(4), "sent");
     Pty.Send("back");
     EXPECT_TRUE(PumpUntil([&] { return Rec.Received == "back"; }));
 }
