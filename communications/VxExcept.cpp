@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <utility>
 
@@ -83,13 +82,10 @@ std::string CleanSystemMessage(std::string text) {
 }
 
 std::string VexoLoadStr(int code) {
-    // The table knows 16-bit codes only: a wider value wrapped would name an unrelated code's text.
-    std::string text;
-    if (code >= std::numeric_limits<std::int16_t>::min() && code <= std::numeric_limits<std::int16_t>::max())
-        text = MessageNumberToString(static_cast<std::int16_t>(code));
-    if (text.empty()) {
-        text = CleanSystemMessage(SystemMessage(EVEXException::MapCodeToStringID(code)));
-    }
+    // Codes are 16-bit values: a wider one counts by its low 16 bits, as a signed number.
+    const auto code16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(code & 0xFFFF));
+    std::string text = MessageNumberToString(code16);
+    if (text.empty()) text = CleanSystemMessage(SystemMessage(EVEXException::MapCodeToStringID(code16)));
     return text;
 }
 

@@ -112,7 +112,8 @@ private:
 // Belongs with the terminal buffer; here until that unit exists.
 [[noreturn]] void RaiseTerminalException(EVxTerminalClass cls, int code);
 
-// The table text of |code|, else the cleaned system text for message number |code|, else empty.
+// The code counts as a signed 16-bit value (a wider one by its low 16 bits). The table text of
+// |code|, else the cleaned system text for message number |code|, else empty.
 std::string VexoLoadStr(int code);
 std::string ErrorMsg(int code);
 // Copies VexoLoadStr(code) into dest, which holds at least 256 characters, and returns dest.

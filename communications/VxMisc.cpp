@@ -8,6 +8,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Process.h"
 #include "platform/win/Sync.h"
+#include "platform/win/SysInfo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -181,7 +182,8 @@ bool IsWinNT() {
     return true;
 }
 bool IsWin2000() {
-    return false;
+    OSVERSIONINFO info;
+    return GetVersionEx(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMinorVersion == 0;
 }
 
 // --- Component bases ----------------------------------------------------------------------------
@@ -214,6 +216,9 @@ void PublishVxMisc() {
     PublishProperties<TVexBaseComponent, TComponent>({VersionProperty<TVexBaseComponent>()});
     PublishProperties<TVexBaseWinControl, TComponent>(ControlBaseProperties<TVexBaseWinControl>());
     PublishProperties<TVexBaseGraphicControl, TComponent>(ControlBaseProperties<TVexBaseGraphicControl>());
+    PublishProperties<TVexBaseScrollingWinControl, TComponent>(
+        ControlBaseProperties<TVexBaseScrollingWinControl>());
+    PublishProperties<TVexBaseOleControl, TComponent>(ControlBaseProperties<TVexBaseOleControl>());
 }
 
 // --- Processes ----------------------------------------------------------------------------------

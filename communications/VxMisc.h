@@ -5,6 +5,8 @@
 
 #include "platform/ui/Classes.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/OleCtrls.h"
+#include "platform/ui/ScrollBox.h"
 #include "platform/win/Types.h"
 
 #include <cstdint>
@@ -59,6 +61,7 @@ std::int32_t DelayTicks(std::int32_t ticks, bool yield);
 DWORD DelayMS(DWORD ms);
 
 bool IsWinNT();
+// The NT platform with minor version 0, as GetVersionEx tells it.
 bool IsWin2000();
 
 // --- Component bases ----------------------------------------------------------------------------
@@ -88,6 +91,16 @@ public:
 class TVexBaseGraphicControl : public TVexVersioned<TGraphicControl> {
 public:
     using TVexVersioned<TGraphicControl>::TVexVersioned;
+};
+
+class TVexBaseScrollingWinControl : public TVexVersioned<TScrollingWinControl> {
+public:
+    using TVexVersioned<TScrollingWinControl>::TVexVersioned;
+};
+
+class TVexBaseOleControl : public TVexVersioned<TOleControl> {
+public:
+    using TVexVersioned<TOleControl>::TVexVersioned;
 };
 
 // --- Processes ----------------------------------------------------------------------------------

@@ -866,7 +866,6 @@ void TVexDataPacket::Enable() {
         }
         if (FEndCond.Contains(ecString)) {
             if (FEndString.empty()) RaiseProperty(ecEndStringEmpty);
-            LogPacketEvent(dstEndStr, FEndString.data(), static_cast<int>(FEndString.size()));
             if (newEnd) PreparePattern(FEndString, FIgnoreCase, endPattern, endMask);
             if (newEnd && endPattern.empty()) RaiseProperty(ecEndStringEmpty);
         }
@@ -893,6 +892,9 @@ void TVexDataPacket::Enable() {
             else
                 FStartPending = true;
         }
+        // Recorded once the packet has entered its mode.
+        if (FEndCond.Contains(ecString))
+            LogPacketEvent(dstEndStr, FEndString.data(), static_cast<int>(FEndString.size()));
         return;
     }
     ResetMatch();

@@ -403,6 +403,9 @@ void TVexCustomComPort::DonePort() {
     auto alive = FAlive;
     attempt([this] { PortClosing(); });
     if (!*alive) return;
+    // A hold that PrepareWait took for a wait that never came is given back: only a notification
+    // still being delivered keeps the close waiting.
+    if (std::exchange(FWaitPrepared, false)) ReleaseWaitHold(FDispatcher);
     FDispatcher->SaveTriggers(FSavedTriggers);
     FTriggersSaved = true;
     FDispatcher->DonePort();
@@ -470,7 +473,8 @@ LRESULT TVexCustomComPort::PortWindowProc(HWND Wnd, UINT Msg, WPARAM wParam, LPA
         TPortListHold hold;
         const auto found = PortWindows().find(Wnd);
         if (found != PortWindows().end() && found->second->FDispatcher != nullptr)
-            PostMessage(Wnd, PortClosingMsg, 0, static_cast<LPARAM>(found->second->FDispatcher->Handle()) << 16);
+            PostMessage(Wnd, PortClosingMsg, 0,
+                        static_cast<LPARAM>(found->second->FDispatcher->Handle()) << 16);
         return 0;
     }
     if ((Msg < TriggerAvailMsg || Msg > TriggerStatusMsg) && Msg != PortClosingMsg)
@@ -892,7 +896,7 @@ void TVexCustomComPort::SetHWFlowOptions(THWFlowOptionSet NewOpts) {
 }
 
 void TVexCustomComPort::SetSWFlowOptions(TSWFlowOptions NewOpts) {
-    if (NewOpts == FSWFlowOptions && !FForceApply) return;
+    // Applied even when unchanged: the marks follow an input size that changed meanwhile.
     if (Loading()) {
         FSWFlowOptions = NewOpts;
         return;

@@ -125,6 +125,11 @@ void TVexSocket::CheckLoaded() {
     if (FStartupError != 0) throw EVexSocketException::CreateNoInit(FStartupError);
 }
 
+HWND TVexSocket::GetHandle() {
+    CheckLoaded();
+    return FHandle;
+}
+
 void TVexSocket::ReportFailure(TSocket Socket, bool WouldBlockPasses) {
     const int error = SockFuncs.WSAGetLastError();
     if (WouldBlockPasses && error == WSAEWOULDBLOCK) return;

@@ -96,7 +96,8 @@ public:
     WORD ntohs(WORD NetShort);
     // WSAGetLastError.
     int GetLastError();
-    HWND GetHandle() const { return FHandle; }
+    // The window that socket events go to; raises as CheckLoaded does when Winsock did not start.
+    HWND GetHandle();
 
     // A socket event arrived: the error half goes to DoError, otherwise the event to its handler.
     virtual void CMVEXSocketMessage(WPARAM wParam, LPARAM lParam);

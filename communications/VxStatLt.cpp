@@ -170,9 +170,8 @@ TVexCustomSLController::TVexCustomSLController(TComponent* AOwner)
     : TVexBaseComponent(AOwner), FLights(std::make_unique<TLightSet>(this)) {
     LiveControllers().push_back(this);
     InitTriggers();
-    // A controller read from a stream has the port the stream gives it, or none.
-    const bool read = AOwner && AOwner->ComponentState().Contains(TComponentStateItem::csLoading);
-    if (TVexCustomComPort* port = read ? nullptr : SearchComPort(AOwner)) {
+    // The owner's first port, loading or not: a stream that names another port replaces it.
+    if (TVexCustomComPort* port = SearchComPort(AOwner)) {
         FComPort = port;
         port->FreeNotification(this);
         RegisterWithPort();

@@ -6,6 +6,7 @@
 #include "communications/VxMisc.h"
 #include "platform/win/Types.h"
 
+#include <variant>
 #include <vector>
 
 enum TTriggerType { ttNone, ttAvail, ttTimer, ttData, ttStatus };
@@ -53,6 +54,9 @@ struct TStatusTrigger {
     bool Armed = false;
     bool Hit = false; // fired in this dispatch pass
 };
+
+// A copy of one trigger record, of whichever kind it is (none when nothing was found).
+using TTriggerRecord = std::variant<std::monostate, TTimerTrigger, TDataTrigger, TStatusTrigger>;
 
 // The triggers a port carries across a close and a re-open.
 struct TTriggerSave {

@@ -1666,8 +1666,9 @@ int TVexBaseDispatcher::RemoveTrigger(DWORD Handle) {
         LengthTrigger = 0;
         return ecOK;
     }
+    TTriggerRecord record;
     TTriggerType kind;
-    return FindTriggerFromHandle(Handle, true, kind);
+    return FindTriggerFromHandle(Handle, true, record, kind);
 }
 
 void TVexBaseDispatcher::RemoveAllTriggers() {
@@ -1776,14 +1777,17 @@ int TVexBaseDispatcher::SetStatusTrigger(DWORD Handle, WORD Value, bool Activate
     return ecOK;
 }
 
-int TVexBaseDispatcher::FindTriggerFromHandle(DWORD Handle, bool Delete, TTriggerType& Kind) {
+int TVexBaseDispatcher::FindTriggerFromHandle(DWORD Handle, bool Delete, TTriggerRecord& Record,
+                                              TTriggerType& Kind) {
     TCriticalSectionLock lock(ListLock);
     Kind = ttNone;
+    Record = std::monostate{};
     if (Handle < 2) return ecBadTriggerHandle;
     auto timer = std::find_if(TimerTriggers.begin(), TimerTriggers.end(),
                               [Handle](const TTimerTrigger& r) { return r.Handle == Handle; });
     if (timer != TimerTriggers.end()) {
         Kind = ttTimer;
+        Record = *timer;
         if (Delete) {
             if (LoggingOn) AddDispatchEntry(dtTriggerDispose, dstTimer, 0, nullptr, Handle);
             TimerTriggers.erase(timer);
@@ -1794,6 +1798,7 @@ int TVexBaseDispatcher::FindTriggerFromHandle(DWORD Handle, bool Delete, TTrigge
                                [Handle](const TStatusTrigger& r) { return r.Handle == Handle; });
     if (status != StatusTriggers.end()) {
         Kind = ttStatus;
+        Record = *status;
         if (Delete) {
             if (LoggingOn) {
                 const char type = static_cast<char>(status->Type);
@@ -1808,6 +1813,7 @@ int TVexBaseDispatcher::FindTriggerFromHandle(DWORD Handle, bool Delete, TTrigge
                              [base](const TDataTrigger& r) { return r.Handle == base; });
     if (data != DataTriggers.end()) {
         Kind = ttData;
+        Record = *data;
         if (Delete) {
             if (LoggingOn) AddDispatchEntry(dtTriggerDispose, dstData, 0, nullptr, Handle);
             DataTriggers.erase(data);

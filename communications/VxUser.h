@@ -301,7 +301,9 @@ public:
     // Modem: Value's low byte names the lines to watch for a change from their present state.
     // Line: bits 1, 2, 4, 8 watch overrun, parity, framing and break. Output buffer: a threshold.
     int SetStatusTrigger(DWORD Handle, WORD Value, bool Activate);
-    int FindTriggerFromHandle(DWORD Handle, bool Delete, TTriggerType& Kind);
+    // The trigger with this handle: a copy of its record (taken under the list lock, before a
+    // Delete frees it) and its kind.
+    int FindTriggerFromHandle(DWORD Handle, bool Delete, TTriggerRecord& Record, TTriggerType& Kind);
     static DWORD ClassifyStatusTrigger(DWORD Handle) { return Handle & 7; }
     void SaveTriggers(TTriggerSave& Save);
     void RestoreTriggers(const TTriggerSave& Save);

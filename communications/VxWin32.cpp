@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -41,12 +42,30 @@ void YieldWhileWaiting() {
         Sleep(1); // the quit stays pending: nothing else to serve
 }
 
-void ShowWorkerException(TVexDispatcherThread* Thread, const Exception& E) {
+// Shows an error that escaped a worker's pass in the application's error box, whatever was thrown,
+// and lets the worker go on.
+template <class TPass> void RunShowingErrors(TVexDispatcherThread* Thread, TPass&& Pass) {
     try {
-        Thread->Sync([&E] {
-            if (Application != nullptr) Application->ShowException(&E);
-        });
+        Pass();
     } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            Thread->Sync([&error] {
+                if (Application == nullptr) return;
+                try {
+                    std::rethrow_exception(error);
+                } catch (const Exception& E) {
+                    Application->ShowException(&E);
+                } catch (const std::exception& E) {
+                    const Exception shown(E.what());
+                    Application->ShowException(&shown);
+                } catch (...) {
+                    const Exception shown("");
+                    Application->ShowException(&shown);
+                }
+            });
+        } catch (...) {
+        }
     }
 }
 
@@ -60,11 +79,7 @@ public:
 
 protected:
     void Execute() override {
-        try {
-            Disp->DispThreadExecute();
-        } catch (const Exception& E) {
-            ShowWorkerException(this, E);
-        }
+        RunShowingErrors(this, [this] { Disp->DispThreadExecute(this); });
     }
 
 private:
@@ -77,11 +92,7 @@ public:
 
 protected:
     void Execute() override {
-        try {
-            Disp->OutThreadExecute();
-        } catch (const Exception& E) {
-            ShowWorkerException(this, E);
-        }
+        RunShowingErrors(this, [this] { Disp->OutThreadExecute(this); });
     }
 
 private:
@@ -419,7 +430,7 @@ DWORD TVexWin32Dispatcher::NextEvents(TEventWatch& Watch, HANDLE Wake) {
     return 0;
 }
 
-void TVexWin32Dispatcher::DispThreadExecute() {
+void TVexWin32Dispatcher::DispThreadExecute(TVexDispatcherThread* Self) {
     // However the thread ends, ThreadGone finishes a close that was asked for meanwhile.
     struct TExitRecord {
         TVexWin32Dispatcher* Disp;
@@ -446,8 +457,10 @@ void TVexWin32Dispatcher::DispThreadExecute() {
         const DWORD events = NextEvents(watch, comEvent);
         if (KillThreads) return;
         if ((events & (EV_RING | EV_RINGTE)) != 0) RingTrailingEdge = true;
-        DispatchPassA(events);
-        DispatchPassB();
+        RunShowingErrors(Self, [this, events] {
+            DispatchPassA(events);
+            DispatchPassB();
+        });
         if (KillThreads || FClosePending) break;
     }
     SetEvent(started);
@@ -518,7 +531,7 @@ void TVexWin32Dispatcher::DispatchPassB() {
 
 // --- Output thread ------------------------------------------------------------------------------
 
-void TVexWin32Dispatcher::OutThreadExecute() {
+void TVexWin32Dispatcher::OutThreadExecute(TVexDispatcherThread* Self) {
     HANDLE waits[2], writeDone, started;
     {
         TCriticalSectionLock lock(ListLock);
@@ -535,7 +548,7 @@ void TVexWin32Dispatcher::OutThreadExecute() {
         const DWORD woke = WaitForMultipleObjects(2, waits, 0, INFINITE);
         if (woke == WAIT_OBJECT_0) {
             if (KillThreads) break;
-            WriteOutput(overlapped, writeDone, waits[1], started);
+            RunShowingErrors(Self, [&] { WriteOutput(overlapped, writeDone, waits[1], started); });
         } else if (woke == WAIT_OBJECT_0 + 1) {
             SetEvent(started); // flush acknowledged
         } else {

@@ -70,8 +70,9 @@ private:
     void EndEventWatch(TEventWatch& Watch);
     DWORD NextEvents(TEventWatch& Watch, HANDLE Wake);
 
-    void DispThreadExecute();
-    void OutThreadExecute();
+    // Each pass runs on its own: an error escaping one is shown and the worker goes on.
+    void DispThreadExecute(TVexDispatcherThread* Self);
+    void OutThreadExecute(TVexDispatcherThread* Self);
 
     void DispatchPassA(DWORD Events);
     void DispatchPassB();

@@ -168,19 +168,10 @@ DWORD TWsConnection::GetInCharsWaiting() {
 
 int TWsConnection::ReadBuf(char* Buf, int Count) {
     TUse use(*this);
-    if (FTelnet || Count <= 0) PullSocket();
+    // The ring takes what fits, and only what it holds is handed out.
+    PullSocket();
     if (Count <= 0) return 0;
-    DWORD got = FIn.Get(Buf, static_cast<DWORD>(Count));
-    // Once the input ring is empty the rest goes from the socket straight to the caller: a large
-    // read costs one copy, not one per ring. Telnet is decoded in the ring, a ring at a time.
-    while (!FTelnet && got < static_cast<DWORD>(Count) && CanSend()) {
-        const int want = Count - static_cast<int>(got);
-        const int n = SocketRead(Buf + got, want);
-        if (n <= 0) break;
-        got += static_cast<DWORD>(std::min(n, want));
-        if (n < want) break;
-    }
-    return static_cast<int>(got);
+    return static_cast<int>(FIn.Get(Buf, static_cast<DWORD>(Count)));
 }
 
 int TWsConnection::WriteBuf(const char* Buf, int Count) {
@@ -279,15 +270,38 @@ void TWsConnection::Deliver(char C) {
     FIn.Put(&C, 1);
 }
 
+int TWsConnection::FindIAC(const char* Buf, int Count) const {
+    if (!FTelnet) return Count;
+    for (int i = 0; i < Count; ++i) {
+        const BYTE b = static_cast<BYTE>(Buf[i]);
+        if (b == TelnetIAC || (b == '\r' && FOptBinary == tnoFalse)) return i;
+    }
+    return Count;
+}
+
 // Telnet is decoded as the bytes leave the socket: never more bytes come out than went in, so the
-// input ring's free space bounds the read.
+// input ring's free space bounds the read. Data runs pass whole; the bytes from an IAC or a CR on
+// are processed as commands.
 void TWsConnection::Receive(const char* Raw, int Count) {
     if (!FTelnet) {
         FIn.Put(Raw, static_cast<DWORD>(Count));
         return;
     }
-    for (int i = 0; i < Count; ++i) {
-        const BYTE b = static_cast<BYTE>(Raw[i]);
+    for (int i = 0; i < Count;) {
+        if (FRecvState == rsData) {
+            const int run = FindIAC(Raw + i, Count - i);
+            FIn.Put(Raw + i, static_cast<DWORD>(run));
+            i += run;
+            if (i == Count) break;
+        }
+        i += ProcessCommands(Raw + i, Count - i);
+    }
+}
+
+int TWsConnection::ProcessCommands(const char* Raw, int Count) {
+    int i = 0;
+    while (i < Count) {
+        const BYTE b = static_cast<BYTE>(Raw[i++]);
         switch (FRecvState) {
         case rsAfterCR:
             FRecvState = rsData;
@@ -311,8 +325,8 @@ void TWsConnection::Receive(const char* Raw, int Count) {
             } else if (b == TelnetSB) {
                 FRecvState = rsSubOption;
             } else {
-                Log(dstCommand, b);
                 FRecvState = rsData;
+                HandleCommand(b, 0);
             }
             break;
         case rsOption:
@@ -330,7 +344,9 @@ void TWsConnection::Receive(const char* Raw, int Count) {
             FRecvState = b == TelnetSE ? rsData : rsSub;
             break;
         }
+        if (FRecvState == rsData) break;
     }
+    return i;
 }
 
 DWORD TWsConnection::EncodedLength(const char* Buf, DWORD Count) const {
@@ -364,7 +380,7 @@ void TWsConnection::Encode(const char* Buf, DWORD Count) {
     FOut.Put(Buf + from, Count - from);
 }
 
-void TWsConnection::HandleCommand(BYTE Command, BYTE Option) {
+bool TWsConnection::HandleCommand(BYTE Command, BYTE Option) {
     switch (Command) {
     case TelnetWILL:
         Log(dstRWill, Option);
@@ -402,8 +418,10 @@ void TWsConnection::HandleCommand(BYTE Command, BYTE Option) {
         if (Option == TelnetOptSGA) FOptSGA = tnoFalse;
         break;
     default:
-        break;
+        Log(dstCommand, Command);
+        return false;
     }
+    return true;
 }
 
 void TWsConnection::SendCommand(BYTE Command, BYTE Option) {
@@ -856,7 +874,7 @@ int TVexWinsockDispatcher::ProcessCommunications() {
     return 0;
 }
 
-void TVexWinsockDispatcher::Dispatcher(UINT Msg, bool ReadingOnly, LPARAM) {
+void TVexWinsockDispatcher::Dispatcher(UINT, bool ReadingOnly, LPARAM) {
     if (FReentered) {
         // A handler asking for the bytes that came meanwhile: they go into the ring, and the
         // running step's triggers see them when the handler returns.
@@ -883,7 +901,8 @@ void TVexWinsockDispatcher::Dispatcher(UINT Msg, bool ReadingOnly, LPARAM) {
     RefreshStatus();
     if (ReadingOnly || EventBusy()) {
         ExtractData();
-        AddDispatchEntry(dtError, dstNone, 0, nullptr, Msg);
+        // Logged with the value 0, whatever message led to the step.
+        AddDispatchEntry(dtError, dstNone, 0, nullptr, 0);
         return;
     }
     const bool more = ExtractAndCheck([this] { CheckTriggersWhileDelivered(); });

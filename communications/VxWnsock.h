@@ -78,8 +78,8 @@ public:
     // The bytes written since the output ring was last found empty; pushes pending output first
     // when connected.
     DWORD GetOutChars();
-    // Hands out up to Count received bytes: the input ring's, then the socket's (straight into
-    // Buf without telnet, through the ring with it).
+    // Fills the input ring from the socket as far as it has room, then hands out up to Count of the
+    // bytes it holds.
     int ReadBuf(char* Buf, int Count);
     // All or nothing: Count when the whole block, telnet doubling included, fits the output ring,
     // else 0. Then pushes what is pending, when connected.
@@ -91,6 +91,15 @@ public:
     void SetTelnet(bool On, const std::string& Pending = std::string());
     // Closes the sockets this connection holds.
     void Shutdown();
+
+    // Telnet receiving. FindIAC: the position in Buf of the first IAC, or of the first CR while
+    // binary is off; Count when there is none or telnet is off. ProcessCommands: processes the
+    // command bytes at Raw (and the data bytes inside them) until it is back among data, and
+    // returns how many it took; a sequence cut short resumes with the next bytes. HandleCommand:
+    // answers and logs one received command; whether it had an option byte.
+    int FindIAC(const char* Buf, int Count) const;
+    int ProcessCommands(const char* Raw, int Count);
+    bool HandleCommand(BYTE Command, BYTE Option);
 
 protected:
     friend class TVexDeviceSocket;
@@ -130,7 +139,6 @@ private:
     void Deliver(char C);
     DWORD EncodedLength(const char* Buf, DWORD Count) const;
     void Encode(const char* Buf, DWORD Count);
-    void HandleCommand(BYTE Command, BYTE Option);
     void SendCommand(BYTE Command, BYTE Option);
     void SendDo(BYTE Option) { SendCommand(TelnetDO, Option); }
     void SendDont(BYTE Option) { SendCommand(TelnetDONT, Option); }

@@ -136,6 +136,32 @@ TEST(TWsConnection, TelnetReceiveWholeAndSplit) {
     }
 }
 
+TEST(TWsConnection, TelnetCommandsByName) {
+    TMemoryConnection conn(true);
+    const auto find = [&conn](const std::string& Bytes) {
+        return conn.FindIAC(Bytes.data(), static_cast<int>(Bytes.size()));
+    };
+    EXPECT_EQ(find("ab\rc" + IAC), 2);
+    EXPECT_EQ(find("abc" + IAC + "\r"), 3);
+    EXPECT_EQ(find("abc"), 3);
+
+    // A command with an option byte is answered; one without is only logged.
+    EXPECT_TRUE(conn.HandleCommand(TelnetDO, TelnetOptBinary));
+    EXPECT_EQ(conn.TakeSent(), Bytes({255, 251, 0}));
+    EXPECT_FALSE(conn.HandleCommand(241, 0));
+    EXPECT_EQ(conn.TakeSent(), "");
+    EXPECT_EQ(find("ab\rc" + IAC), 4) << "binary: a CR is data";
+
+    // The command bytes are taken up to the data that follows them.
+    const std::string raw = Bytes({255, 253, 24}) + "xyz";
+    EXPECT_EQ(conn.ProcessCommands(raw.data(), static_cast<int>(raw.size())), 3);
+    EXPECT_EQ(conn.TakeSent(), Bytes({255, 251, 24}));
+
+    TMemoryConnection plain(false);
+    const std::string bytes = "a\r" + IAC;
+    EXPECT_EQ(plain.FindIAC(bytes.data(), static_cast<int>(bytes.size())), 3);
+}
+
 TEST(TWsConnection, TelnetOptionStates) {
     TMemoryConnection conn(true);
     conn.Feed(Bytes({255, 251, 1, 255, 251, 3}));

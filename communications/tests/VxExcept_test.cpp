@@ -57,6 +57,10 @@ TEST(VxExcept, VexoLoadStrLooksUpTheMagnitude) {
         {-13933, "TAPI disabled for 16-bit environments"},
         {-7, ""}, // no table text, and this system has no text for the number
         {4729, ""},
+        // The code counts as a signed 16-bit value: wider values wrap round.
+        {63535, "ie_BadId - Specified comport doesn't exist"},
+        {74537, "Vexo Error"},
+        {-65538, "File not found"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VexoLoadStr(c.code), c.text) << c.code;
@@ -70,6 +74,10 @@ TEST(VxExcept, VexoLoadZCopiesZeroTerminated) {
     EXPECT_EQ(VexoLoadZ(buffer, 4707), buffer);
     EXPECT_STREQ(buffer, "File skipped ");
     EXPECT_EQ(buffer[14], 'x');
+
+    std::memset(buffer, 'x', sizeof buffer);
+    VexoLoadZ(buffer, 4707 + 65536);
+    EXPECT_STREQ(buffer, "File skipped ");
 
     std::memset(buffer, 'x', sizeof buffer);
     VexoLoadZ(buffer, -7);

@@ -5,6 +5,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
+#include "platform/win/SysInfo.h"
 
 #include "tools/testing/Wait.h"
 
@@ -345,9 +346,20 @@ TEST(VxMiscDelayMS, WaitsAtLeastTheGivenTime) {
 
 // --- Platform and component bases -----------------------------------------------------------------
 
-TEST(VxMiscPlatform, IsNtButNot2000) {
+TEST(VxMiscPlatform, Win2000IsTheNtPlatformWithMinorVersionZero) {
     EXPECT_TRUE(IsWinNT());
-    EXPECT_FALSE(IsWin2000());
+    const struct {
+        const char* Release;
+        bool Win2000;
+    } cases[] = {{"5.0.2195", true}, {"6.0.1", true}, {"6.18.44-generic", false}, {"5.1.2600", false}};
+    for (const auto& c : cases) {
+        SetKernelReleaseForTesting(c.Release);
+        EXPECT_EQ(IsWin2000(), c.Win2000) << c.Release;
+    }
+    SetKernelReleaseForTesting(nullptr);
+    OSVERSIONINFO info;
+    ASSERT_TRUE(GetVersionEx(&info));
+    EXPECT_EQ(IsWin2000(), info.dwMinorVersion == 0);
 }
 
 TEST(VxMiscBase, ComponentPublishesTheLibraryVersionReadOnly) {
@@ -360,8 +372,14 @@ TEST(VxMiscBase, ComponentPublishesTheLibraryVersionReadOnly) {
 
     TVexBaseWinControl windowed(&owner);
     TVexBaseGraphicControl windowless(&owner);
+    TVexBaseScrollingWinControl scrolling(&owner);
+    TVexBaseOleControl ole(&owner);
     EXPECT_EQ(windowed.Version(), "v4.06");
     EXPECT_EQ(windowless.Version(), "v4.06");
+    EXPECT_EQ(scrolling.Version(), "v4.06");
+    EXPECT_EQ(ole.Version(), "v4.06");
+    EXPECT_NE(scrolling.HorzScrollBar(), nullptr);
+    EXPECT_NE(dynamic_cast<TWinControl*>(static_cast<TOleControl*>(&ole)), nullptr);
 }
 
 // --- Processes ------------------------------------------------------------------------------------

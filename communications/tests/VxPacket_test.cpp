@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -730,6 +731,32 @@ TEST_F(PacketTest, DispatchLogRecordsPacketEvents) {
     EXPECT_NE(text.find("Packet:PopUpPckt"), std::string::npos);
     EXPECT_NE(text.find("StringPacket"), std::string::npos);
     EXPECT_NE(text.find("logged"), std::string::npos);
+}
+
+// An arming is logged as it happens: the start string, then the mode the packet enters, then the
+// end string.
+TEST_F(PacketTest, ArmingIsLoggedInItsOrder) {
+    OpenPort();
+    Port->SetLogging(tlOn);
+    Make(TPacketSetup{"AnyData", scAnyData, "", {ecString}, "\r"});
+    Make(PopUpPckt);
+    const std::string file = ::testing::TempDir() + "packet_order.txt";
+    Port->DumpLog(file, false);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> steps;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        for (std::size_t i = 0; i + 1 < w.size(); ++i)
+            if (w[i] == "Packet") {
+                steps.push_back(w[i + 1]);
+                break;
+            }
+    }
+    in.close();
+    std::remove(file.c_str());
+    EXPECT_EQ(steps, (std::vector<std::string>{"Enable", "Collecting", "EndStr", "Enable", "StartStr", "Waiting",
+                                               "EndStr"}));
 }
 
 // --- Waiting ------------------------------------------------------------------------------------

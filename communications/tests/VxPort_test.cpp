@@ -8,6 +8,7 @@
 #include "platform/comm/SimulatedComm.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/SeamRecorder.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -367,6 +369,11 @@ TEST_F(VxPortMemory, FlowMarksAreDerivedFromTheInputSize) {
     sw.SetSWFlowOptions(swfBoth);
     EXPECT_EQ(sw.BufferFull(), 3072);
     EXPECT_EQ(sw.BufferResume(), 1024);
+    // Set again after the input size shrank: the marks follow it.
+    sw.SetInSize(1000);
+    sw.SetSWFlowOptions(swfBoth);
+    EXPECT_EQ(sw.BufferFull(), 750);
+    EXPECT_EQ(sw.BufferResume(), 250);
 
     // RS-485 takes RTS for the direction.
     hw.SetRS485Mode(true);
@@ -841,6 +848,16 @@ protected:
         PumpUntil([&] { return Port.PortState() == psClosed; });
     }
 
+    // What the far end has read once at least Count bytes arrived (or the time ran out).
+    std::string FarEndReads(std::size_t Count) {
+        std::string out;
+        PumpUntil([&] {
+            out += Pty.Drain();
+            return out.size() >= Count;
+        });
+        return out;
+    }
+
     TPty Pty{Number};
     TRecorder Rec;
     TVexComPort Port{nullptr};
@@ -850,12 +867,7 @@ TEST_F(VxPortPty, DataTravelsBothWays) {
     Port.SetOpen(true);
     ASSERT_EQ(Port.PortState(), psOpen);
     Port.PutString("hello\r");
-    std::string out;
-    EXPECT_TRUE(PumpUntil([&] {
-        out += Pty.Drain();
-        return out.size() >= 6;
-    }));
-    EXPECT_EQ(out, "hello\r");
+    EXPECT_EQ(FarEndReads(6), "hello\r");
 
     const WORD end = Port.AddDataTrigger("END", false);
     Pty.Send("some text END");
@@ -956,6 +968,51 @@ TEST_F(VxPortPty, OpenAskedForDuringADeferredCloseFollowsIt) {
     EXPECT_TRUE(Port.Open());
     Pty.Send("again");
     EXPECT_TRUE(PumpUntil([&] { return Rec.Received == "xagain"; }));
+}
+
+// A hold taken for a reply that is never waited for does not keep the port from closing: the close
+// is done at once, and the port opens and sends again.
+TEST_F(VxPortPty, CloseGivesBackAPreparedHold) {
+    Port.SetOpen(true);
+    Port.PrepareWait();
+    Port.SetOpen(false);
+    EXPECT_EQ(Port.PortState(), psClosed);
+    EXPECT_FALSE(Port.Open());
+
+    Port.SetOpen(true);
+    ASSERT_EQ(Port.PortState(), psOpen);
+    Port.PutString("sent");
+    EXPECT_EQ(FarEndReads(4), "sent");
+    Pty.Send("back");
+    EXPECT_TRUE(PumpUntil([&] { return Rec.Received == "back"; }));
+}
+
+// Whatever a handler on the dispatch thread throws is shown in the error box, and the port goes on
+// dispatching.
+TEST_F(VxPortPty, HandlerErrorsOnTheDispatchThreadAreShownAndDispatchGoesOn) {
+    struct TThrower {
+        std::atomic<int> Calls{0};
+        void Notify(UINT Msg, UINT, int) {
+            if (Msg != TriggerAvailMsg) return;
+            const int call = ++Calls;
+            if (call == 1) throw std::runtime_error("handler failed");
+            if (call == 2) throw Exception("handler failed again");
+        }
+    };
+    Application->SetTitle("Test");
+    TSeamRecorder seam;
+    TThrower thrower;
+    Port.SetOpen(true);
+    Port.GetDispatcher()->RegisterEventTriggerHandler(TVexNotifyEvent::Bind<&TThrower::Notify>(&thrower));
+    const std::string sent = "abc";
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        Pty.Send(sent.substr(i, 1));
+        EXPECT_TRUE(PumpUntil([&] { return thrower.Calls.load() > static_cast<int>(i); })) << i;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return Rec.Received == sent; }));
+    EXPECT_EQ(seam.BoxTexts(), (std::vector<std::string>{"handler failed.", "handler failed again."}));
+    EXPECT_EQ(Port.PortState(), psOpen);
+    Application->SetTitle("");
 }
 
 // A port freed by its own handler: the dispatcher is let go once its workers have ended, and

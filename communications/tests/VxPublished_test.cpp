@@ -361,9 +361,9 @@ const std::vector<Row>& Table() {
          {},
          Rule::Default,
          "=VexWinsockPort1",
-         "the owner's first port at construction",
-         "=VexComPort1",
-         "nil"},
+         "the owner's first port at construction, also while the owner loads: no port (nil) is not "
+         "stored, so it reads back as the owner's first port (ANamelessControllerReadsBackOnTheFirstPort)",
+         "=VexComPort1"},
         {"TVexSLController", "ErrorOffTimeout", K::tkInteger, 36, Rule::Default, "40"},
         {"TVexSLController", "BreakOffTimeout", K::tkInteger, 36, Rule::Default, "41"},
         {"TVexSLController", "RXDOffTimeout", K::tkInteger, 1, Rule::Default, "2"},
@@ -1165,6 +1165,33 @@ TEST_F(VxPublished, VersionIsTheBuildsNeverStored) {
     TMemoryStream stream;
     TWriter(&stream).WriteRootComponent(&packet);
     EXPECT_EQ(Bytes(stream).find("Version"), std::string::npos);
+
+    // The scrolling and OLE bases publish it as the others do.
+    TVexBaseScrollingWinControl scrolling(nullptr);
+    TVexBaseOleControl ole(nullptr);
+    for (TComponent* c : std::initializer_list<TComponent*>{&scrolling, &ole}) {
+        const TPropInfo* v = GetPropInfo(c, "Version");
+        ASSERT_NE(v, nullptr) << c->ClassName();
+        EXPECT_EQ(v->GetStr(c), "v4.06");
+        ASSERT_TRUE(v->Stored);
+        EXPECT_FALSE(v->Stored(c));
+    }
+}
+
+// A form whose controller names no port shows the lights of its first port.
+TEST_F(VxPublished, ANamelessControllerReadsBackOnTheFirstPort) {
+    TPublishRoot root(nullptr);
+    root.SetName("Root");
+    auto* port = new TVexComPort(&root);
+    port->SetName("VexComPort1");
+    auto* ctl = new TVexSLController(&root);
+    ctl->SetName("VexSLController1");
+    ctl->SetComPort(nullptr);
+    std::unique_ptr<TPublishRoot> back = Read(Written(&root));
+    ASSERT_NE(back, nullptr);
+    auto* backCtl = dynamic_cast<TVexSLController*>(back->FindComponent("VexSLController1"));
+    ASSERT_NE(backCtl, nullptr);
+    EXPECT_EQ(backCtl->ComPort(), back->FindComponent("VexComPort1"));
 }
 
 TEST_F(VxPublished, PortOpenInTheStreamOpensAtLoaded) {

@@ -2,12 +2,14 @@
 
 #include "communications/VxExcept.h"
 #include "communications/VxWnsock.h"
+#include "communications/Vxwutil.h"
 #include "communications/tests/support/SocketPeer.h"
 #include "platform/win/Messages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,31 @@ TEST(TVexSocket, StartsWinsock11) {
     EXPECT_NO_THROW(sock.CheckLoaded());
     EXPECT_FALSE(sock.GetDescription().empty());
     EXPECT_EQ(VexSocket->TerminalType, "vt100");
+}
+
+// Without the socket library nothing starts, and every operation, the window's handle included,
+// raises the start-up error.
+TEST(TVexSocket, WithoutTheLibraryEveryOperationRaises) {
+    const HMODULE library = LoadLibrary("WSOCK32");
+    ASSERT_NE(library, 0u);
+    int unloaded = 0;
+    while (FreeLibrary(library)) ++unloaded;
+    {
+        TVexSocket sock(nullptr);
+        EXPECT_FALSE(sock.WinsockLoaded());
+        EXPECT_EQ(sock.StartupError(), ecWinsockDllError);
+        for (const auto& operation : std::vector<std::function<void()>>{
+                 [&] { sock.GetHandle(); }, [&] { sock.CheckLoaded(); }, [&] { sock.GetLocalHost(); }}) {
+            try {
+                operation();
+                ADD_FAILURE() << "no error";
+            } catch (const EVexSocketException& e) {
+                EXPECT_EQ(e.ErrorCode(), ecWinsockDllError);
+            }
+        }
+    }
+    for (int i = 0; i < unloaded; ++i) LoadLibrary("WSOCK32");
+    EXPECT_TRUE(LoadWinsock());
 }
 
 TEST(TVexSocket, SocketMessagesReachTheirEvents) {

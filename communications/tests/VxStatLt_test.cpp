@@ -520,6 +520,22 @@ TEST(SLControllerPort, TakesAPortMadeOnItsOwnerAfterIt) {
     EXPECT_EQ(ctl->ComPort(), port) << "one is enough";
 }
 
+// Made while its owner loads, a controller takes the owner's port too, unless what is read names
+// another.
+TEST(SLControllerPort, TakesTheOwnersPortWhileTheOwnerLoads) {
+    TComponent owner(nullptr);
+    owner.BeginLoading();
+    auto* port = new TVexComPort(&owner);
+    auto* ctl = new TVexSLController(&owner);
+    TVexComPort other(nullptr);
+    auto* named = new TVexSLController(&owner);
+    named->SetComPort(&other);
+    owner.EndLoading();
+    EXPECT_EQ(ctl->ComPort(), port);
+    EXPECT_EQ(named->ComPort(), &other);
+    delete named;
+}
+
 TEST_F(SLController, LightsFollowTheModemLinesAndRing) {
     Use({CTS, DSR, DCD, RING});
     Open();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -502,15 +503,23 @@ TEST_F(TriggerTest, HandlesAreMultiplesOfEightAndFoundByKind) {
     EXPECT_EQ(TVexBaseDispatcher::ClassifyStatusTrigger(status), stOutSent);
 
     TTriggerType kind = ttNone;
-    EXPECT_EQ(Disp.FindTriggerFromHandle(timer, false, kind), ecOK);
+    TTriggerRecord record;
+    EXPECT_EQ(Disp.FindTriggerFromHandle(timer, false, record, kind), ecOK);
     EXPECT_EQ(kind, ttTimer);
-    EXPECT_EQ(Disp.FindTriggerFromHandle(data + 3, false, kind), ecOK)
+    ASSERT_TRUE(std::holds_alternative<TTimerTrigger>(record));
+    EXPECT_EQ(std::get<TTimerTrigger>(record).Handle, static_cast<DWORD>(timer));
+    EXPECT_EQ(Disp.FindTriggerFromHandle(data + 3, false, record, kind), ecOK)
         << "a data handle's low bits are ignored";
     EXPECT_EQ(kind, ttData);
-    EXPECT_EQ(Disp.FindTriggerFromHandle(status, false, kind), ecOK);
+    ASSERT_TRUE(std::holds_alternative<TDataTrigger>(record));
+    EXPECT_EQ(std::string(std::get<TDataTrigger>(record).Data, std::get<TDataTrigger>(record).Len), "x");
+    EXPECT_EQ(Disp.FindTriggerFromHandle(status, false, record, kind), ecOK);
     EXPECT_EQ(kind, ttStatus);
-    EXPECT_EQ(Disp.FindTriggerFromHandle(24, false, kind), ecBadTriggerHandle) << "type bits belong to it";
+    ASSERT_TRUE(std::holds_alternative<TStatusTrigger>(record));
+    EXPECT_EQ(std::get<TStatusTrigger>(record).Type, stOutSent);
+    EXPECT_EQ(Disp.FindTriggerFromHandle(24, false, record, kind), ecBadTriggerHandle) << "type bits belong to it";
     EXPECT_EQ(kind, ttNone);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(record));
 
     EXPECT_EQ(Disp.SetTimerTrigger(data, 1, true), ecBadTriggerHandle);
     EXPECT_EQ(Disp.ExtendTimer(status, 1), ecBadTriggerHandle);
@@ -518,6 +527,15 @@ TEST_F(TriggerTest, HandlesAreMultiplesOfEightAndFoundByKind) {
     EXPECT_EQ(Disp.TimerTicksRemaining(data, left), ecBadTriggerHandle);
     EXPECT_EQ(left, 0);
     EXPECT_EQ(Disp.SetStatusTrigger(timer, 1, true), ecBadTriggerHandle);
+
+    // A deleted trigger's record comes back as it was.
+    ASSERT_EQ(Disp.SetTimerTrigger(timer, 18, true), ecOK);
+    EXPECT_EQ(Disp.FindTriggerFromHandle(timer, true, record, kind), ecOK);
+    ASSERT_TRUE(std::holds_alternative<TTimerTrigger>(record));
+    EXPECT_EQ(std::get<TTimerTrigger>(record).Ticks, 18u);
+    EXPECT_TRUE(std::get<TTimerTrigger>(record).Armed);
+    EXPECT_EQ(Disp.FindTriggerFromHandle(timer, false, record, kind), ecBadTriggerHandle);
+    EXPECT_EQ(Disp.SetTimerTrigger(timer, 1, true), ecBadTriggerHandle);
 
     EXPECT_EQ(Disp.RemoveTrigger(4000), ecBadTriggerHandle);
     EXPECT_EQ(Disp.RemoveTrigger(0), ecBadTriggerHandle);
@@ -563,7 +581,8 @@ TEST_F(TriggerTest, TriggersSurviveAReopen) {
     EXPECT_TRUE(save.DataTriggers.empty());
 
     TTriggerType kind;
-    EXPECT_EQ(Disp.FindTriggerFromHandle(status, false, kind), ecOK);
+    TTriggerRecord record;
+    EXPECT_EQ(Disp.FindTriggerFromHandle(status, false, record, kind), ecOK);
     EXPECT_EQ(Disp.AddTimerTrigger(), 24) << "a restored handle is never handed out again";
 
     Disp.Receive("abcOK");

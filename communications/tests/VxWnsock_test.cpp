@@ -424,6 +424,55 @@ TEST_F(SocketDispatcherTest, ReadingInsideAHandlerFiresNoTrigger) {
     EXPECT_EQ(TakeAll(*Disp), "ab");
 }
 
+// A read hands out what the connection's input ring holds, filled as far as it has room; the rest
+// stays in the socket for the next read.
+TEST_F(SocketDispatcherTest, AConnectionReadHandsOutAtMostItsRing) {
+    Connect(*Disp, Peer, false, 8);
+    TWsConnection* conn = Disp->Connection();
+    ASSERT_NE(conn, nullptr);
+    const std::string sent = "0123456789abcdefghij";
+    ASSERT_TRUE(Peer.Send(sent));
+    // Not pumping: no dispatch step reads the socket meanwhile.
+    ASSERT_TRUE(testing_wait::Until([&] { return VexSocket->BytesWaiting(conn->DataSocket()) >= sent.size(); }));
+    std::string got;
+    std::vector<int> reads;
+    char buf[32];
+    for (int n; (n = conn->ReadBuf(buf, sizeof buf)) > 0;) {
+        reads.push_back(n);
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(reads, (std::vector<int>{8, 8, 4}));
+}
+
+// A step that may not check the triggers says so in the dispatch log, with the value 0.
+TEST_F(SocketDispatcherTest, ASkippedStepIsLoggedWithTheValueZero) {
+    class TLogProbe : public TVexWinsockDispatcher {
+    public:
+        using TVexWinsockDispatcher::TVexWinsockDispatcher;
+        std::vector<DWORD> SkippedValues() {
+            TCriticalSectionLock lock(ListLock);
+            std::vector<DWORD> values;
+            TDispatchEntryHeader h;
+            while (!DispatchLog.PopLastDLEntry(h, nullptr))
+                if (h.Type == dtError && h.SubType == dstNone) values.push_back(h.Value);
+            return values;
+        }
+    };
+    auto probe = std::make_unique<TLogProbe>(nullptr);
+    Connect(*probe, Peer);
+    ASSERT_EQ(probe->InitDispatchLogging(10000), ecOK);
+    bool wasBusy = false;
+    probe->SetEventBusy(wasBusy, true); // a data step comes while the triggers are held
+    ASSERT_TRUE(Peer.Send("x"));
+    EXPECT_TRUE(PumpUntil([&] { return probe->InBuffUsed() == 1; }));
+    probe->SetEventBusy(wasBusy, false);
+    const std::vector<DWORD> values = probe->SkippedValues();
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values, std::vector<DWORD>(values.size(), 0));
+    probe->DonePort();
+}
+
 TEST_F(SocketDispatcherTest, ClosingFromInsideAHandlerFinishesAfterIt) {
     Connect(*Disp, Peer);
     TReader<6> reader;

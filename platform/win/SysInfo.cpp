@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -34,12 +36,29 @@ struct KernelVersion {
     DWORD major = 0, minor = 0, build = 0;
 };
 
+std::mutex& ReleaseOverrideLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::optional<std::string>& ReleaseOverride() {
+    static std::optional<std::string> release;
+    return release;
+}
+
 KernelVersion ReadKernelVersion() {
     KernelVersion v;
-    utsname u{};
-    if (::uname(&u) != 0) return v;
+    std::string release;
+    {
+        const std::lock_guard<std::mutex> lock(ReleaseOverrideLock());
+        if (ReleaseOverride()) release = *ReleaseOverride();
+    }
+    if (release.empty()) {
+        utsname u{};
+        if (::uname(&u) != 0) return v;
+        release = u.release;
+    }
     unsigned a = 0, b = 0, c = 0;
-    std::sscanf(u.release, "%u.%u.%u", &a, &b, &c);
+    std::sscanf(release.c_str(), "%u.%u.%u", &a, &b, &c);
     v.major = a;
     v.minor = b;
     v.build = c;
@@ -91,6 +110,14 @@ BOOL GetVersionEx(OSVERSIONINFO* info) {
     info->dwPlatformId = VER_PLATFORM_WIN32_NT;
     info->szCSDVersion[0] = 0;
     return TRUE;
+}
+
+void SetKernelReleaseForTesting(const char* release) {
+    const std::lock_guard<std::mutex> lock(ReleaseOverrideLock());
+    if (release != nullptr)
+        ReleaseOverride() = release;
+    else
+        ReleaseOverride().reset();
 }
 
 DWORD GetVersion() {

@@ -26,6 +26,9 @@ struct OSVERSIONINFO {
 };
 // Major and minor from the kernel release ("6.8.12-..." gives 6, 8), build from its third number.
 BOOL GetVersionEx(OSVERSIONINFO* info);
+// Tests: the kernel release that GetVersionEx and GetVersion read in place of the running kernel's;
+// nullptr puts the real one back.
+void SetKernelReleaseForTesting(const char* release);
 // Low byte major, next byte minor, high word the build (bit 31 clear: the NT family).
 DWORD GetVersion();
 // The class library's platform variable: always VER_PLATFORM_WIN32_NT.
