@@ -198,6 +198,8 @@ private:
     std::string SelectionText();
     // Removes the selection and ends any drag.
     void CancelSelection();
+    // The current emulator's buffer; an emulator may have none.
+    TVxTerminalBuffer* tmBuffer() const;
     // A cell of one of the buffer's grids; nullptr outside the buffer.
     template <class T> T* CellPtr(T* (TVxTerminalBuffer::*Line)(int), int Row, int Col);
     void InvalidateCells(int Row, int FirstCol, int LastCol);

@@ -756,3 +756,70 @@ TEST(TerminalInTheDesigner, ShowsTheSampleTextWithEitherEmulator) {
 }
 
 } // namespace
+
+namespace {
+
+// What a terminal reads and writes while its emulator has no buffer: nothing is there, nothing
+// changes, and another emulator takes over as usual.
+void ExpectNoCells(TVxCustomTerminal* term) {
+    EXPECT_EQ(term->Columns(), 0);
+    EXPECT_EQ(term->Rows(), 0);
+    EXPECT_EQ(term->ScrollbackRows(), 0);
+    EXPECT_EQ(term->tmGetForeColor(1, 1), 0xFFFFFF);
+    EXPECT_EQ(term->tmGetBackColor(1, 1), 0);
+    EXPECT_EQ(term->tmGetCharSet(1, 1), 0);
+    EXPECT_TRUE(term->tmGetAttributes(1, 1).Empty());
+    EXPECT_EQ(term->tmGetLine(1), "");
+    term->tmSetLine(1, "abc");
+    term->tmSetForeColor(1, 1, 0x0000FF);
+    term->tmSetBackColor(1, 1, 0x0000FF);
+    term->tmSetCharSet(1, 1, 2);
+    term->tmSetAttributes(1, 1, TVxTerminalCharAttrs{tcaBold});
+    term->tmSetColumns(100);
+    term->tmSetRows(20);
+    term->tmSetScrollbackRows(300);
+    EXPECT_EQ(term->Columns(), 0);
+    EXPECT_EQ(term->tmGetLine(1), "");
+}
+
+} // namespace
+
+TEST(TerminalWithoutABuffer, ReadsNothingWritesNothingAndGoesBackToItsOwnEmulator) {
+    Application->Initialize();
+    TVxTerminal term(nullptr);
+    TVxTerminalEmulator bare(nullptr);
+    term.tmSetLine(1, "kept");
+    term.tmSetEmulator(&bare);
+    EXPECT_EQ(term.Emulator(), &bare);
+    EXPECT_EQ(bare.Terminal(), &term);
+    ExpectNoCells(&term);
+    term.tmSetEmulator(nullptr);
+    EXPECT_EQ(term.Emulator(), nullptr);
+    EXPECT_EQ(bare.Terminal(), nullptr);
+    EXPECT_EQ(term.Columns(), 80);
+    EXPECT_EQ(term.tmGetLine(1).substr(0, 5), "kept ");
+}
+
+TEST_F(Terminal, AnEmulatorWithoutABufferShowsNothingAndBreaksNothing) {
+    pty.Send("seen");
+    ASSERT_TRUE(PumpUntil([this] { return Line(1, 4) == "seen"; }));
+    auto* bare = new TVxTerminalEmulator(form.get());
+    term->tmSetEmulator(bare);
+    ASSERT_EQ(term->CurrentEmulator(), bare);
+    ExpectNoCells(term);
+    // What arrives meanwhile goes to the emulator, which shows nothing; the window shows its colour.
+    term->SetFocus();
+    pty.Send("lost");
+    term->WriteString("also lost");
+    PumpFor(100);
+    term->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(20, 20));
+    term->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeMouseLParam(60, 40));
+    term->Perform(WM_LBUTTONUP, 0, MakeMouseLParam(60, 40));
+    EXPECT_EQ(InkIn(1, 1), 0);
+    // The emulator leaves by itself: the built-in one shows its screen again.
+    bare->SetTerminal(nullptr);
+    EXPECT_EQ(term->Emulator(), nullptr);
+    EXPECT_EQ(Line(1, 4), "seen");
+    EXPECT_GT(InkIn(1, 1), 0);
+}
+
