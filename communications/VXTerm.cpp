@@ -454,7 +454,9 @@ void TVxCustomTerminal::AwpWaitForPort() {
     d->RegisterEventTriggerHandler(TVexNotifyEvent::Bind<&TVxCustomTerminal::tmTriggerHandler>(this));
     FDispatcher = d;
     FHandlerRegistered = true;
-    Loaded();
+    // What loading does for the screen; the capture mode was applied once, when the form loaded,
+    // and a capture goes on across a close and reopen of the port.
+    tmLoadScreen();
 }
 
 void TVxCustomTerminal::tmDetachFromComPort() {
@@ -588,10 +590,14 @@ void TVxCustomTerminal::DestroyHandle() {
     TVexBaseWinControl::DestroyHandle();
 }
 
+void TVxCustomTerminal::tmLoadScreen() {
+    tmGetFontInfo();
+    if (TVxTerminalBuffer* b = tmBuffer()) b->tbSetRow(1);
+}
+
 void TVxCustomTerminal::Loaded() {
     TVexBaseWinControl::Loaded();
-    tmGetFontInfo();
-    FEmulator->Buffer()->tbSetRow(1);
+    tmLoadScreen();
     if (const TVxCaptureMode stored = FCapture; stored != cmOff) {
         FCapture = cmOff;
         tmSetCapture(stored);

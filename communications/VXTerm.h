@@ -165,6 +165,8 @@ private:
     void tmDetachFromComPort();
     void AwpWaitForPort();
     void tmTriggerHandler(UINT Msg, UINT wParam, int lParam);
+    // The font measured again and the cursor to row 1, as at loading.
+    void tmLoadScreen();
     // Receiving.
     void ApwTermStuff(TVxCharSource Source);
     void QueueBytes(const char* Data, DWORD Count, TVxCharSource Source);

@@ -340,6 +340,37 @@ TEST_F(Terminal, CaptureWritesWhatArrivesAndAppendsOnRequest) {
     std::remove(file.c_str());
 }
 
+// Closing and reopening the port attaches the terminal again: the screen is set up as at loading
+// (the cursor back on row 1), while the capture goes on in the same file.
+TEST_F(Terminal, CaptureGoesOnAcrossACloseAndReopenOfThePort) {
+    const std::string file = (std::filesystem::temp_directory_path() / ("vxterm-cap2-" + std::to_string(getpid()))).string();
+    const struct {
+        const char* before; // the file's contents before the capture starts; nullptr: no file
+        TVxCaptureMode mode;
+        const char* after;
+    } cases[] = {{nullptr, cmOn, "AAABBB"}, {"OLD|", cmAppend, "OLD|AAABBB"}};
+    for (const auto& c : cases) {
+        std::remove(file.c_str());
+        if (c.before) std::ofstream(file, std::ios::binary) << c.before;
+        term->tmSetCaptureFile(file);
+        term->tmSetCapture(c.mode);
+        Buf()->SetCursorPosition(1, 1);
+        pty.Send("AAA");
+        ASSERT_TRUE(PumpUntil([this] { return Line(1, 3) == "AAA"; }));
+        Buf()->SetCursorPosition(5, 1);
+        port->SetOpen(false);
+        port->SetOpen(true);
+        ASSERT_TRUE(PumpUntil([this] { return Buf()->tbGetRow() == 1; })) << "not attached again";
+        pty.Send("BBB");
+        ASSERT_TRUE(PumpUntil([this] { return Line(1, 3) == "BBB"; }));
+        EXPECT_EQ(term->Capture(), cmOn);
+        term->tmSetCapture(cmOff);
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after) << c.mode;
+    }
+    std::remove(file.c_str());
+}
+
 TEST_F(Terminal, DraggedSelectionCopiesEachRowWithCrLf) {
     term->WriteString("\r\n0123456789abcdef\r\nABCDEFGHIJKLMNOP");
     ASSERT_TRUE(PumpUntil([this] { return Line(3, 3) == "ABC"; }));
