@@ -191,6 +191,25 @@ TEST(EmuCommandList, IsACollectionThatAssignsWholeAndRefusesABadIndex) {
     EXPECT_EQ(list.Count(), 0);
 }
 
+// Every byte starts with an empty list, with or without a handler.
+TEST_F(Emulator, EachByteEmptiesTheCommandList) {
+    emu->CommandList()->AddCommand(ecCursorDown);
+    Feed("a");
+    EXPECT_EQ(emu->CommandList()->Count(), 0);
+    EXPECT_EQ(Buf()->tbGetRow(), 1); // what was left in the list never ran
+    std::vector<int> seen;
+    handler = [&seen](char, std::string&, TVxEmuCommandList* commands) {
+        seen.push_back(commands->Count());
+        commands->AddCommand(ecNone);
+    };
+    Hook();
+    emu->CommandList()->AddCommand(ecCursorDown);
+    Feed("bc");
+    EXPECT_EQ(seen, (std::vector<int>{0, 0}));
+    EXPECT_EQ(Buf()->tbGetRow(), 1);
+    EXPECT_EQ(Line(1, 3), "abc");
+}
+
 TEST_F(Emulator, AttributeCommandsAddOnlyRemoveAndInvert) {
     using A = TVxTerminalCharAttrs;
     const struct {
