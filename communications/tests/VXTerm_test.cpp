@@ -371,6 +371,20 @@ TEST_F(Terminal, CaptureGoesOnAcrossACloseAndReopenOfThePort) {
     std::remove(file.c_str());
 }
 
+// Not frozen to the scroll-back view, a repainted rectangle takes the row below it along, also with
+// the view at the top (a scroll position of 0).
+TEST_F(Terminal, UnfrozenRepaintsTakeTheRowBelowEachRectangle) {
+    term->SetFreezeScrollBack(false);
+    ASSERT_EQ(term->VertScrollPos(), 0);
+    term->WriteString("a");
+    ASSERT_TRUE(PumpUntil([this] { return Line(1, 1) == "a" && InkIn(1, 1) > 0; }));
+    // A character put into the row below behind the buffer's back records nothing to repaint.
+    static_cast<char*>(Buf()->GetLineCharPtr(2))[0] = 'X';
+    EXPECT_EQ(InkIn(2, 1), 0);
+    term->tmSetForeColor(1, 1, 0x00FFFF); // row 1, column 1 to repaint
+    EXPECT_TRUE(PumpUntil([this] { return InkIn(2, 1) > 0; }));
+}
+
 TEST_F(Terminal, DraggedSelectionCopiesEachRowWithCrLf) {
     term->WriteString("\r\n0123456789abcdef\r\nABCDEFGHIJKLMNOP");
     ASSERT_TRUE(PumpUntil([this] { return Line(3, 3) == "ABC"; }));
