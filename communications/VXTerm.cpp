@@ -1150,7 +1150,10 @@ void TVxCustomTerminal::KeyPress(char& Key) {
 void TVxCustomTerminal::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TVexBaseWinControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
-    if (CanFocus()) SetFocus();
+    if (CanFocus())
+        SetFocus();
+    else
+        ::SetFocus(Handle());
     FSelecting = true;
     if (!FMouseSelect) return;
     const int cw = GetTotalCharWidth(), ch = GetTotalCharHeight();

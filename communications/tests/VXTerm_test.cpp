@@ -868,3 +868,33 @@ TEST_F(Terminal, AnEmulatorWithoutABufferShowsNothingAndBreaksNothing) {
     EXPECT_GT(InkIn(1, 1), 0);
 }
 
+// A press takes the focus, through the form when the control can have it, else on the window
+// itself: a terminal pressed on a form not shown yet has the focus once the form shows.
+TEST(TerminalFocus, ALeftPressTakesItAlsoOnAFormNotShownYet) {
+    Application->Initialize();
+    for (const bool shown : {true, false}) {
+        std::unique_ptr<TForm> form{new TForm(nullptr)};
+        form->SetClientSize(400, 300);
+        auto* other = new TVxTerminal(form.get());
+        other->SetParent(form.get());
+        other->SetBounds(0, 0, 380, 100);
+        auto* term = new TVxTerminal(form.get());
+        term->SetParent(form.get());
+        term->SetBounds(0, 120, 380, 100);
+        if (shown) {
+            form->Show();
+            other->SetFocus();
+            ASSERT_TRUE(PumpUntil([other] { return other->Focused(); }));
+        } else {
+            ASSERT_FALSE(term->CanFocus());
+        }
+        term->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MakeMouseLParam(5, 5));
+        term->Perform(WM_RBUTTONUP, 0, MakeMouseLParam(5, 5));
+        EXPECT_FALSE(term->Focused()) << shown; // the right button leaves the focus alone
+        term->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(5, 5));
+        term->Perform(WM_LBUTTONUP, 0, MakeMouseLParam(5, 5));
+        if (!shown) form->Show();
+        EXPECT_TRUE(PumpUntil([term] { return term->Focused(); })) << shown;
+        EXPECT_FALSE(other->Focused()) << shown;
+    }
+}
