@@ -85,7 +85,8 @@ protected:
     // For each received byte the command list starts empty; a handler may replace the byte and add
     // commands, which run before the replacement (the byte itself without a handler) goes to Show.
     template <class F>
-    void teForEachChar(const char* Data, int Length, TVxCharSource Source, const TVxOnProcessChar& Handler, F&& Show) {
+    void teForEachChar(const char* Data, int Length, TVxCharSource Source, const TVxOnProcessChar& Handler,
+                       F&& Show) {
         std::string replacement;
         for (int i = 0; i < Length; ++i) {
             replacement.assign(1, Data[i]);

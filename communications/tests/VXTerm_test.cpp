@@ -343,7 +343,8 @@ TEST_F(Terminal, CaptureWritesWhatArrivesAndAppendsOnRequest) {
 // Closing and reopening the port attaches the terminal again: the screen is set up as at loading
 // (the cursor back on row 1), while the capture goes on in the same file.
 TEST_F(Terminal, CaptureGoesOnAcrossACloseAndReopenOfThePort) {
-    const std::string file = (std::filesystem::temp_directory_path() / ("vxterm-cap2-" + std::to_string(getpid()))).string();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("vxterm-cap2-" + std::to_string(getpid()))).string();
     const struct {
         const char* before; // the file's contents before the capture starts; nullptr: no file
         TVxCaptureMode mode;

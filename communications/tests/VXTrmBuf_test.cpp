@@ -56,9 +56,9 @@ TEST(TadTerminalArray, ScrollsTheRangeBetweenItsRowsInEitherOrder) {
         int count, first, last;
         const char* rows;
     } cases[] = {
-        {1, 1, 3, "acd_e"},  {1, 3, 1, "acd_e"},  {-1, 1, 3, "a_bce"}, {-1, 3, 1, "a_bce"},
-        {2, 4, 0, "cde__"},  {-2, 4, 0, "__abc"}, {3, 3, 1, "a___e"},  {-3, 1, 3, "a___e"},
-        {2, 3, 3, "abc_e"},  {0, 3, 1, "abcde"},  {1, -2, 1, "b_cde"}, {1, 9, 3, "abce_"},
+        {1, 1, 3, "acd_e"}, {1, 3, 1, "acd_e"},  {-1, 1, 3, "a_bce"}, {-1, 3, 1, "a_bce"},
+        {2, 4, 0, "cde__"}, {-2, 4, 0, "__abc"}, {3, 3, 1, "a___e"},  {-3, 1, 3, "a___e"},
+        {2, 3, 3, "abc_e"}, {0, 3, 1, "abcde"},  {1, -2, 1, "b_cde"}, {1, 9, 3, "abce_"},
     };
     for (const auto& c : cases) {
         TadTerminalArray grid(1);

@@ -121,7 +121,7 @@ TEST_F(Emulator, IntegerAndColourParametersAreDecimalOnly) {
     const struct {
         const char* value;
         int expected;
-    } cases[] = {{"16", 16},  {"-12", -12}, {"+7", 7},   {"12632256", 0xC0C0C0},
+    } cases[] = {{"16", 16},  {"-12", -12}, {"+7", 7},    {"12632256", 0xC0C0C0},
                  {"$10", 99}, {"0x10", 99}, {"0X10", 99}, {"$C0C0C0", 99},
                  {"", 99},    {"-", 99},    {"1 2", 99},  {"99999999999", 99}};
     TVxEmuCommandParams p;
