@@ -6,6 +6,7 @@ void PublishVxPort();
 void PublishVxWnPort();
 void PublishVxPacket();
 void PublishVxStatLt();
+void PublishVXTrmCmd();
 void PublishVXTrmEmu();
 void PublishVXTrmVT100();
 void PublishVXTerm();
@@ -18,6 +19,7 @@ void InitializeCommunicationsUnits() {
         PublishVxWnPort();
         PublishVxPacket();
         PublishVxStatLt();
+        PublishVXTrmCmd();
         PublishVXTrmEmu();
         PublishVXTrmVT100();
         PublishVXTerm();

@@ -114,39 +114,46 @@ TVxCustomTerminal::~TVxCustomTerminal() {
 
 // --- Sizes kept by the buffer --------------------------------------------------------------------
 
+TVxTerminalBuffer* TVxCustomTerminal::tmBuffer() const {
+    return FEmulator ? FEmulator->Buffer() : nullptr;
+}
+
 int TVxCustomTerminal::Columns() const {
-    return FEmulator->Buffer()->ColCount();
+    const TVxTerminalBuffer* b = tmBuffer();
+    return b ? b->ColCount() : 0;
 }
 
 int TVxCustomTerminal::Rows() const {
-    return FEmulator->Buffer()->RowCount();
+    const TVxTerminalBuffer* b = tmBuffer();
+    return b ? b->RowCount() : 0;
 }
 
 int TVxCustomTerminal::ScrollbackRows() const {
-    return FEmulator->Buffer()->SVRowCount();
+    const TVxTerminalBuffer* b = tmBuffer();
+    return b ? b->SVRowCount() : 0;
 }
 
 void TVxCustomTerminal::tmSetColumns(int Value) {
-    if (Value <= 0 || Value == Columns()) return;
+    if (Value <= 0 || Value == Columns() || !tmBuffer()) return;
     CancelSelection();
-    FEmulator->Buffer()->tbSetColCount(Value);
+    tmBuffer()->tbSetColCount(Value);
     FOriginCol = FOriginRow = 1;
     tmCalcExtent();
     Invalidate();
 }
 
 void TVxCustomTerminal::tmSetRows(int Value) {
-    if (Value <= 0 || Value == Rows()) return;
+    if (Value <= 0 || Value == Rows() || !tmBuffer()) return;
     CancelSelection();
-    FEmulator->Buffer()->tbSetRowCount(Value);
+    tmBuffer()->tbSetRowCount(Value);
     tmCalcExtent();
     Invalidate();
 }
 
 void TVxCustomTerminal::tmSetScrollbackRows(int Value) {
-    if (Value <= 0) return;
+    if (Value <= 0 || !tmBuffer()) return;
     if (Value != ScrollbackRows()) CancelSelection();
-    FEmulator->Buffer()->tbSetSVRowCount(Value);
+    tmBuffer()->tbSetSVRowCount(Value);
 }
 
 // --- Simple properties ---------------------------------------------------------------------------
@@ -260,12 +267,14 @@ void TVxCustomTerminal::QueueBytes(const char* Data, DWORD Count, TVxCharSource 
 }
 
 template <class T> T* TVxCustomTerminal::CellPtr(T* (TVxTerminalBuffer::*Line)(int), int Row, int Col) {
-    T* p = (FEmulator->Buffer()->*Line)(Row);
+    TVxTerminalBuffer* b = tmBuffer();
+    T* p = b ? (b->*Line)(Row) : nullptr;
     return p && Col >= 1 && Col <= Columns() ? p + (Col - 1) : nullptr;
 }
 
 void TVxCustomTerminal::InvalidateCells(int Row, int FirstCol, int LastCol) {
-    TVxTerminalBuffer* b = FEmulator->Buffer();
+    TVxTerminalBuffer* b = tmBuffer();
+    if (!b) return;
     const int r = b->tbCvtToInternalRow(Row, true);
     b->tbInvalidateRect(r, FirstCol - 1, LastCol - 1, r);
 }
@@ -319,15 +328,15 @@ void TVxCustomTerminal::tmSetBackColor(int Row, int Col, TColor Value) {
 }
 
 std::string TVxCustomTerminal::tmGetLine(int Row) {
-    TVxTerminalBuffer* b = FEmulator->Buffer();
-    if (b->UseWideChars()) return {};
+    TVxTerminalBuffer* b = tmBuffer();
+    if (!b || b->UseWideChars()) return {};
     const auto* p = static_cast<const char*>(b->GetLineCharPtr(Row));
     return p ? std::string(p, static_cast<std::size_t>(Columns())) : std::string();
 }
 
 void TVxCustomTerminal::tmSetLine(int Row, const std::string& Value) {
-    TVxTerminalBuffer* b = FEmulator->Buffer();
-    if (b->UseWideChars()) return;
+    TVxTerminalBuffer* b = tmBuffer();
+    if (!b || b->UseWideChars()) return;
     auto* p = static_cast<char*>(b->GetLineCharPtr(Row));
     if (!p) return;
     std::string line = Value.substr(0, static_cast<std::size_t>(Columns()));
@@ -359,16 +368,18 @@ void TVxCustomTerminal::LinkEmulator(TVxTerminalEmulator* Emu) {
 
 void TVxCustomTerminal::tmSetEmulator(TVxTerminalEmulator* Value) {
     if (!Value) Value = FTTYEmulator;
-    if (!FEmulator || !FEmulator->Buffer() || Value == FEmulator) return;
+    if (!FEmulator || Value == FEmulator) return;
     FBeat->SetEnabled(false);
     CancelSelection();
-    TVxTerminalBuffer* old = FEmulator->Buffer();
-    const int history = old->SVRowCount(), rows = old->RowCount(), cols = old->ColCount();
+    // An emulator without a buffer shows nothing and keeps no sizes; the next one keeps its own.
+    const TVxTerminalBuffer* old = FEmulator->Buffer();
+    const int history = old ? old->SVRowCount() : 0, rows = old ? old->RowCount() : 0,
+              cols = old ? old->ColCount() : 0;
     UnlinkEmulator();
     // A terminal has one external emulator, an emulator one terminal.
     if (Value != FTTYEmulator && Value->FTerminal && Value->FTerminal != this) Value->FTerminal->tmSetEmulator(nullptr);
     LinkEmulator(Value);
-    if (TVxTerminalBuffer* b = Value->Buffer()) {
+    if (TVxTerminalBuffer* b = Value->Buffer(); b && old) {
         b->tbSetSVRowCount(history);
         b->tbSetRowCount(rows);
         b->tbSetColCount(cols);
@@ -443,7 +454,9 @@ void TVxCustomTerminal::AwpWaitForPort() {
     d->RegisterEventTriggerHandler(TVexNotifyEvent::Bind<&TVxCustomTerminal::tmTriggerHandler>(this));
     FDispatcher = d;
     FHandlerRegistered = true;
-    Loaded();
+    // What loading does for the screen; the capture mode was applied once, when the form loaded,
+    // and a capture goes on across a close and reopen of the port.
+    tmLoadScreen();
 }
 
 void TVxCustomTerminal::tmDetachFromComPort() {
@@ -560,7 +573,7 @@ void TVxCustomTerminal::CreateHandle() {
     tmGetFontInfo();
     FBeat->SetEnabled(true);
     if (Designing(this)) tmDrawDefaultText();
-    FEmulator->Buffer()->RegisterTerminalHandle(Handle());
+    if (TVxTerminalBuffer* b = tmBuffer()) b->RegisterTerminalHandle(Handle());
     TCriticalSectionLock hold(FQueueLock);
     if (FQueue.Count() > 0) PostMessage(Handle(), TermStuffMsg, csWriteChar, 0);
 }
@@ -577,10 +590,14 @@ void TVxCustomTerminal::DestroyHandle() {
     TVexBaseWinControl::DestroyHandle();
 }
 
+void TVxCustomTerminal::tmLoadScreen() {
+    tmGetFontInfo();
+    if (TVxTerminalBuffer* b = tmBuffer()) b->tbSetRow(1);
+}
+
 void TVxCustomTerminal::Loaded() {
     TVexBaseWinControl::Loaded();
-    tmGetFontInfo();
-    FEmulator->Buffer()->tbSetRow(1);
+    tmLoadScreen();
     if (const TVxCaptureMode stored = FCapture; stored != cmOff) {
         FCapture = cmOff;
         tmSetCapture(stored);
@@ -902,7 +919,11 @@ void TVxCustomTerminal::DoScroll(UINT Msg, WPARAM WParam) {
 }
 
 void TVxCustomTerminal::CursorCell(int& Row, int& Col) const {
-    TVxTerminalBuffer* b = FEmulator->Buffer();
+    const TVxTerminalBuffer* b = tmBuffer();
+    if (!b) {
+        Row = Col = 1;
+        return;
+    }
     Col = b->tbGetCol();
     Row = b->tbGetRow();
     if (!b->UseAbsAddress()) {
@@ -1129,7 +1150,10 @@ void TVxCustomTerminal::KeyPress(char& Key) {
 void TVxCustomTerminal::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TVexBaseWinControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
-    if (CanFocus()) SetFocus();
+    if (CanFocus())
+        SetFocus();
+    else
+        ::SetFocus(Handle());
     FSelecting = true;
     if (!FMouseSelect) return;
     const int cw = GetTotalCharWidth(), ch = GetTotalCharHeight();
@@ -1154,6 +1178,7 @@ void TVxCustomTerminal::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
 }
 
 void TVxCustomTerminal::SelectTo(int X, int Y) {
+    if (!tmBuffer()) return;
     const int cw = GetTotalCharWidth(), ch = GetTotalCharHeight();
     X = std::clamp(X, 0, std::max(FVisibleCols * cw - 1, 0));
     Y = std::clamp(Y, 0, std::max(FVisibleRows * ch - 1, 0));
@@ -1171,7 +1196,8 @@ void TVxCustomTerminal::MarkSelection(int StartCol, int StartRow, int EndCol, in
     auto inside = [](int col, int row, int sc, int sr, int ec, int er) {
         return row >= sr && row <= er && !(row == sr && col < sc) && !(row == er && col > ec);
     };
-    TVxTerminalBuffer* b = FEmulator->Buffer();
+    TVxTerminalBuffer* b = tmBuffer();
+    if (!b) return;
     const int top = FHasSelection ? std::min(FSelStartRow, StartRow) : StartRow;
     const int bottom = FHasSelection ? std::max(FSelEndRow, EndRow) : EndRow;
     // Only the cells whose membership changes are touched, and only their rows repainted.

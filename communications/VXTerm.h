@@ -168,6 +168,8 @@ private:
     void tmDetachFromComPort();
     void AwpWaitForPort();
     void tmTriggerHandler(UINT Msg, UINT wParam, int lParam);
+    // The font measured again and the cursor to row 1, as at loading.
+    void tmLoadScreen();
     // Receiving.
     void ApwTermStuff(TVxCharSource Source);
     void QueueBytes(const char* Data, DWORD Count, TVxCharSource Source);
@@ -201,6 +203,8 @@ private:
     std::string SelectionText();
     // Removes the selection and ends any drag.
     void CancelSelection();
+    // The current emulator's buffer; an emulator may have none.
+    TVxTerminalBuffer* tmBuffer() const;
     // A cell of one of the buffer's grids; nullptr outside the buffer.
     template <class T> T* CellPtr(T* (TVxTerminalBuffer::*Line)(int), int Row, int Col);
     void InvalidateCells(int Row, int FirstCol, int LastCol);

@@ -128,6 +128,7 @@ void TadTerminalArray::ReplaceItems(const void* OldItem, const void* NewItem) {
 }
 
 void TadTerminalArray::ScrollRows(int Count, int StartRow, int EndRow) {
+    if (StartRow > EndRow) std::swap(StartRow, EndRow);
     StartRow = std::max(StartRow, 0);
     EndRow = std::min(EndRow, FRowCount - 1);
     if (Count == 0 || StartRow > EndRow) return;

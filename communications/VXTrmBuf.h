@@ -53,8 +53,9 @@ public:
     const void* GetItemPtr(int Row, int Col) const;
     // Every item equal to the one at OldItem becomes the one at NewItem.
     void ReplaceItems(const void* OldItem, const void* NewItem);
-    // Count > 0 moves rows StartRow+Count..EndRow up to StartRow and clears the last Count rows of the
-    // range; Count < 0 moves them down and clears the first. A count as large as the range clears it.
+    // The two rows are put in order first. Count > 0 moves rows StartRow+Count..EndRow up to StartRow
+    // and clears the last Count rows of the range; Count < 0 moves them down and clears the first. A
+    // count as large as the range clears it.
     void ScrollRows(int Count, int StartRow, int EndRow);
     // The value of empty cells, read as one item from Item.
     void SetDefaultItem(const void* Item);

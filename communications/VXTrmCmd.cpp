@@ -1,23 +1,46 @@
 #include "communications/VXTrmCmd.h"
 
 #include "platform/rtl/Strings.h"
+#include "platform/ui/TypInfo.h"
 
-TVxEmuCommandParamsItem* TVxEmuCommandParams::Add() {
-    FItems.push_back(std::make_unique<TVxEmuCommandParamsItem>());
-    return FItems.back().get();
+#include <algorithm>
+
+namespace {
+
+// A decimal integer with an optional sign (leading blanks skipped, as the run time reads numbers);
+// the run time's hexadecimal forms do not count.
+bool TryDecimalToInt(const std::string& S, int& Value) {
+    std::size_t i = S.find_first_not_of(' ');
+    if (i == std::string::npos) return false;
+    if (S[i] == '+' || S[i] == '-') ++i;
+    if (i == S.size() || !std::all_of(S.begin() + static_cast<std::ptrdiff_t>(i), S.end(),
+                                      [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return TryStrToInt(S, Value);
+}
+
+} // namespace
+
+void TVxEmuCommandParamsItem::Assign(const TPersistent* Source) {
+    if (const auto* other = dynamic_cast<const TVxEmuCommandParamsItem*>(Source)) {
+        Name = other->Name;
+        Value = other->Value;
+        return;
+    }
+    TCollectionItem::Assign(Source);
 }
 
 int TVxEmuCommandParams::FindName(const std::string& Name) const {
     if (Name.empty()) return -1;
     for (int i = 0; i < Count(); ++i)
-        if (FItems[static_cast<std::size_t>(i)]->Name == Name) return i;
+        if (Items(i)->Name == Name) return i;
     return -1;
 }
 
 const TVxEmuCommandParamsItem* TVxEmuCommandParams::Find(const std::string& Name, int Index) const {
     int i = FindName(Name);
     if (i < 0) i = Index;
-    return i >= 0 && i < Count() ? FItems[static_cast<std::size_t>(i)].get() : nullptr;
+    return i >= 0 && i < Count() ? Items(i) : nullptr;
 }
 
 bool TVxEmuCommandParams::GetBooleanValue(const std::string& Name, int Index, bool Default) const {
@@ -31,7 +54,8 @@ bool TVxEmuCommandParams::GetBooleanValue(const std::string& Name, int Index, bo
 
 int TVxEmuCommandParams::GetIntegerValue(const std::string& Name, int Index, int Default) const {
     const TVxEmuCommandParamsItem* item = Find(Name, Index);
-    return item ? StrToIntDef(item->Value, Default) : Default;
+    int value = 0;
+    return item && TryDecimalToInt(item->Value, value) ? value : Default;
 }
 
 std::string TVxEmuCommandParams::GetStringValue(const std::string& Name, int Index,
@@ -78,8 +102,30 @@ void TVxEmuCommandListItem::AddTColorArg(TColor Value) {
     AddNamedTColorArg("", Value);
 }
 
+void TVxEmuCommandListItem::Assign(const TPersistent* Source) {
+    if (const auto* other = dynamic_cast<const TVxEmuCommandListItem*>(Source)) {
+        Command = other->Command;
+        FParams.Assign(other->Params());
+        return;
+    }
+    TCollectionItem::Assign(Source);
+}
+
 TVxEmuCommandListItem* TVxEmuCommandList::AddCommand(TVxEmuCommand Command) {
-    FItems.push_back(std::make_unique<TVxEmuCommandListItem>());
-    FItems.back()->Command = Command;
-    return FItems.back().get();
+    auto* item = static_cast<TVxEmuCommandListItem*>(Add());
+    item->Command = Command;
+    return item;
+}
+
+void PublishVXTrmCmd() {
+    using namespace published;
+    using P = TVxEmuCommandParamsItem;
+    PublishProperties<P>({Field<P>("Name", &P::Name), Field<P>("Value", &P::Value)});
+    using L = TVxEmuCommandListItem;
+    PublishProperties<L>({
+        Field<L>("Command", &L::Command),
+        Property<L>(
+            "Params", [](const L& l) { return const_cast<TVxEmuCommandParams*>(l.Params()); },
+            [](L& l, TVxEmuCommandParams* v) { l.SetParams(v); }),
+    });
 }

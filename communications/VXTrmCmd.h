@@ -3,15 +3,17 @@
 //
 // A parameter is found by its exact name (case counts), else by its position, else its default
 // applies; a value that does not convert gives the default as well.
+//
+// The lists and the parameters are collections: a bad index raises EListError "List index out of
+// bounds (n)", and Assign copies a whole list, the parameters of each command with it.
 #pragma once
 
 #include "communications/VxDefine.h"
 #include "platform/ui/Classes.h"
+#include "platform/ui/Collection.h"
 #include "platform/ui/Graphics.h"
 
-#include <memory>
 #include <string>
-#include <vector>
 
 enum TVxEmuCommand {
     ecNone,
@@ -115,37 +117,48 @@ enum TVxEmuCommand {
 #endif
 };
 
-class TVxEmuCommandParamsItem : public TPersistent {
+class TVxEmuCommandParamsItem : public TCollectionItem {
 public:
+    explicit TVxEmuCommandParamsItem(TCollection* Collection = nullptr) : TCollectionItem(Collection) {}
+    void Assign(const TPersistent* Source) override;
+
     std::string Name;
     std::string Value;
 };
 
-class TVxEmuCommandParams : public TPersistent {
+class TVxEmuCommandParams : public TCollection {
 public:
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TVxEmuCommandParamsItem* Items(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
-    TVxEmuCommandParamsItem* Add();
-    void Clear() { FItems.clear(); }
+    explicit TVxEmuCommandParams(TPersistent* Owner = nullptr)
+        : TCollection(ItemClassOf<TVxEmuCommandParamsItem>(), Owner) {}
+    TVxEmuCommandParamsItem* Items(int Index) const {
+        return static_cast<TVxEmuCommandParamsItem*>(TCollection::Items(Index));
+    }
+    TVxEmuCommandParamsItem* Add() { return static_cast<TVxEmuCommandParamsItem*>(TCollection::Add()); }
 
     // The index of the first item named exactly Name; -1 when none or Name is empty.
     int FindName(const std::string& Name) const;
     // "t", "true", "1", "on", "yes" and "f", "false", "0", "off", "no" in any case.
     bool GetBooleanValue(const std::string& Name, int Index, bool Default) const;
-    // Decimal integers.
+    // Decimal integers only: "$10" and "0x10" give the default.
     int GetIntegerValue(const std::string& Name, int Index, int Default) const;
     std::string GetStringValue(const std::string& Name, int Index, const std::string& Default) const;
+    // As integers.
     TColor GetTColorValue(const std::string& Name, int Index, TColor Default) const;
 
 private:
     const TVxEmuCommandParamsItem* Find(const std::string& Name, int Index) const;
-    std::vector<std::unique_ptr<TVxEmuCommandParamsItem>> FItems;
 };
 
-class TVxEmuCommandListItem : public TPersistent {
+class TVxEmuCommandListItem : public TCollectionItem {
 public:
+    explicit TVxEmuCommandListItem(TCollection* Collection = nullptr)
+        : TCollectionItem(Collection), FParams(this) {}
+    void Assign(const TPersistent* Source) override;
+
     TVxEmuCommand Command = ecNone;
     TVxEmuCommandParams* Params() { return &FParams; }
+    const TVxEmuCommandParams* Params() const { return &FParams; }
+    void SetParams(const TVxEmuCommandParams* Value) { FParams.Assign(Value); }
 
     void AddBooleanArg(bool Value);
     void AddIntegerArg(int Value);
@@ -160,14 +173,13 @@ private:
     TVxEmuCommandParams FParams;
 };
 
-class TVxEmuCommandList : public TPersistent {
+class TVxEmuCommandList : public TCollection {
 public:
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TVxEmuCommandListItem* Items(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
+    explicit TVxEmuCommandList(TPersistent* Owner = nullptr)
+        : TCollection(ItemClassOf<TVxEmuCommandListItem>(), Owner) {}
+    TVxEmuCommandListItem* Items(int Index) const {
+        return static_cast<TVxEmuCommandListItem*>(TCollection::Items(Index));
+    }
     // Appends an item for the command and returns it, for its parameters.
     TVxEmuCommandListItem* AddCommand(TVxEmuCommand Command);
-    void Clear() { FItems.clear(); }
-
-private:
-    std::vector<std::unique_ptr<TVxEmuCommandListItem>> FItems;
 };

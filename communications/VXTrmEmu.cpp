@@ -99,10 +99,12 @@ void TVxTerminalEmulator::tePaintInvalid(bool& RefreshAll) {
             teDrawCells(row, 1, FBuffer->ColCount());
         return;
     }
-    const int shift = t->FreezeScrollBack() ? 0 : t->VertScrollPos();
+    // Unfrozen, a rectangle is shifted by the scroll position and takes the row below it too.
+    const bool shifted = !t->FreezeScrollBack();
+    const int shift = shifted ? t->VertScrollPos() : 0;
     while (FBuffer->GetInvalidRect(r)) {
         int top = r.Top, bottom = r.Bottom;
-        if (shift) {
+        if (shifted) {
             top += shift;
             bottom += shift + 1;
         }

@@ -82,19 +82,16 @@ protected:
     // rectangles; Paint draws the cells under the canvas's clip rectangle. Both shift the rows by
     // the scroll bar when FreezeScrollBack is off, and draw through teDrawRow.
     void tePaintInvalid(bool& RefreshAll);
-    // Each received byte, or with a handler the replacement it makes of each (after the commands
-    // it added have run), goes to Show.
+    // For each received byte the command list starts empty; a handler may replace the byte and add
+    // commands, which run before the replacement (the byte itself without a handler) goes to Show.
     template <class F>
-    void teForEachChar(const char* Data, int Length, TVxCharSource Source, const TVxOnProcessChar& Handler, F&& Show) {
-        if (!Handler) {
-            for (int i = 0; i < Length; ++i) Show(Data[i]);
-            return;
-        }
+    void teForEachChar(const char* Data, int Length, TVxCharSource Source, const TVxOnProcessChar& Handler,
+                       F&& Show) {
         std::string replacement;
         for (int i = 0; i < Length; ++i) {
             replacement.assign(1, Data[i]);
             FCommandList.Clear();
-            Handler(this, Data[i], replacement, &FCommandList, Source);
+            if (Handler) Handler(this, Data[i], replacement, &FCommandList, Source);
             teProcessCommandList(&FCommandList);
             for (const char r : replacement) Show(r);
         }

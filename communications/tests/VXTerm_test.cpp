@@ -340,6 +340,52 @@ TEST_F(Terminal, CaptureWritesWhatArrivesAndAppendsOnRequest) {
     std::remove(file.c_str());
 }
 
+// Closing and reopening the port attaches the terminal again: the screen is set up as at loading
+// (the cursor back on row 1), while the capture goes on in the same file.
+TEST_F(Terminal, CaptureGoesOnAcrossACloseAndReopenOfThePort) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("vxterm-cap2-" + std::to_string(getpid()))).string();
+    const struct {
+        const char* before; // the file's contents before the capture starts; nullptr: no file
+        TVxCaptureMode mode;
+        const char* after;
+    } cases[] = {{nullptr, cmOn, "AAABBB"}, {"OLD|", cmAppend, "OLD|AAABBB"}};
+    for (const auto& c : cases) {
+        std::remove(file.c_str());
+        if (c.before) std::ofstream(file, std::ios::binary) << c.before;
+        term->tmSetCaptureFile(file);
+        term->tmSetCapture(c.mode);
+        Buf()->SetCursorPosition(1, 1);
+        pty.Send("AAA");
+        ASSERT_TRUE(PumpUntil([this] { return Line(1, 3) == "AAA"; }));
+        Buf()->SetCursorPosition(5, 1);
+        port->SetOpen(false);
+        port->SetOpen(true);
+        ASSERT_TRUE(PumpUntil([this] { return Buf()->tbGetRow() == 1; })) << "not attached again";
+        pty.Send("BBB");
+        ASSERT_TRUE(PumpUntil([this] { return Line(1, 3) == "BBB"; }));
+        EXPECT_EQ(term->Capture(), cmOn);
+        term->tmSetCapture(cmOff);
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after) << c.mode;
+    }
+    std::remove(file.c_str());
+}
+
+// Not frozen to the scroll-back view, a repainted rectangle takes the row below it along, also with
+// the view at the top (a scroll position of 0).
+TEST_F(Terminal, UnfrozenRepaintsTakeTheRowBelowEachRectangle) {
+    term->SetFreezeScrollBack(false);
+    ASSERT_EQ(term->VertScrollPos(), 0);
+    term->WriteString("a");
+    ASSERT_TRUE(PumpUntil([this] { return Line(1, 1) == "a" && InkIn(1, 1) > 0; }));
+    // A character put into the row below behind the buffer's back records nothing to repaint.
+    static_cast<char*>(Buf()->GetLineCharPtr(2))[0] = 'X';
+    EXPECT_EQ(InkIn(2, 1), 0);
+    term->tmSetForeColor(1, 1, 0x00FFFF); // row 1, column 1 to repaint
+    EXPECT_TRUE(PumpUntil([this] { return InkIn(2, 1) > 0; }));
+}
+
 TEST_F(Terminal, DraggedSelectionCopiesEachRowWithCrLf) {
     term->WriteString("\r\n0123456789abcdef\r\nABCDEFGHIJKLMNOP");
     ASSERT_TRUE(PumpUntil([this] { return Line(3, 3) == "ABC"; }));
@@ -789,3 +835,100 @@ TEST(TerminalInTheDesigner, ShowsTheSampleTextWithEitherEmulator) {
 }
 
 } // namespace
+
+namespace {
+
+// What a terminal reads and writes while its emulator has no buffer: nothing is there, nothing
+// changes, and another emulator takes over as usual.
+void ExpectNoCells(TVxCustomTerminal* term) {
+    EXPECT_EQ(term->Columns(), 0);
+    EXPECT_EQ(term->Rows(), 0);
+    EXPECT_EQ(term->ScrollbackRows(), 0);
+    EXPECT_EQ(term->tmGetForeColor(1, 1), 0xFFFFFF);
+    EXPECT_EQ(term->tmGetBackColor(1, 1), 0);
+    EXPECT_EQ(term->tmGetCharSet(1, 1), 0);
+    EXPECT_TRUE(term->tmGetAttributes(1, 1).Empty());
+    EXPECT_EQ(term->tmGetLine(1), "");
+    term->tmSetLine(1, "abc");
+    term->tmSetForeColor(1, 1, 0x0000FF);
+    term->tmSetBackColor(1, 1, 0x0000FF);
+    term->tmSetCharSet(1, 1, 2);
+    term->tmSetAttributes(1, 1, TVxTerminalCharAttrs{tcaBold});
+    term->tmSetColumns(100);
+    term->tmSetRows(20);
+    term->tmSetScrollbackRows(300);
+    EXPECT_EQ(term->Columns(), 0);
+    EXPECT_EQ(term->tmGetLine(1), "");
+}
+
+} // namespace
+
+TEST(TerminalWithoutABuffer, ReadsNothingWritesNothingAndGoesBackToItsOwnEmulator) {
+    Application->Initialize();
+    TVxTerminal term(nullptr);
+    TVxTerminalEmulator bare(nullptr);
+    term.tmSetLine(1, "kept");
+    term.tmSetEmulator(&bare);
+    EXPECT_EQ(term.Emulator(), &bare);
+    EXPECT_EQ(bare.Terminal(), &term);
+    ExpectNoCells(&term);
+    term.tmSetEmulator(nullptr);
+    EXPECT_EQ(term.Emulator(), nullptr);
+    EXPECT_EQ(bare.Terminal(), nullptr);
+    EXPECT_EQ(term.Columns(), 80);
+    EXPECT_EQ(term.tmGetLine(1).substr(0, 5), "kept ");
+}
+
+TEST_F(Terminal, AnEmulatorWithoutABufferShowsNothingAndBreaksNothing) {
+    pty.Send("seen");
+    ASSERT_TRUE(PumpUntil([this] { return Line(1, 4) == "seen"; }));
+    auto* bare = new TVxTerminalEmulator(form.get());
+    term->tmSetEmulator(bare);
+    ASSERT_EQ(term->CurrentEmulator(), bare);
+    ExpectNoCells(term);
+    // What arrives meanwhile goes to the emulator, which shows nothing; the window shows its colour.
+    term->SetFocus();
+    pty.Send("lost");
+    term->WriteString("also lost");
+    PumpFor(100);
+    term->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(20, 20));
+    term->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeMouseLParam(60, 40));
+    term->Perform(WM_LBUTTONUP, 0, MakeMouseLParam(60, 40));
+    EXPECT_EQ(InkIn(1, 1), 0);
+    // The emulator leaves by itself: the built-in one shows its screen again.
+    bare->SetTerminal(nullptr);
+    EXPECT_EQ(term->Emulator(), nullptr);
+    EXPECT_EQ(Line(1, 4), "seen");
+    EXPECT_GT(InkIn(1, 1), 0);
+}
+
+// A press takes the focus, through the form when the control can have it, else on the window
+// itself: a terminal pressed on a form not shown yet has the focus once the form shows.
+TEST(TerminalFocus, ALeftPressTakesItAlsoOnAFormNotShownYet) {
+    Application->Initialize();
+    for (const bool shown : {true, false}) {
+        std::unique_ptr<TForm> form{new TForm(nullptr)};
+        form->SetClientSize(400, 300);
+        auto* other = new TVxTerminal(form.get());
+        other->SetParent(form.get());
+        other->SetBounds(0, 0, 380, 100);
+        auto* term = new TVxTerminal(form.get());
+        term->SetParent(form.get());
+        term->SetBounds(0, 120, 380, 100);
+        if (shown) {
+            form->Show();
+            other->SetFocus();
+            ASSERT_TRUE(PumpUntil([other] { return other->Focused(); }));
+        } else {
+            ASSERT_FALSE(term->CanFocus());
+        }
+        term->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MakeMouseLParam(5, 5));
+        term->Perform(WM_RBUTTONUP, 0, MakeMouseLParam(5, 5));
+        EXPECT_FALSE(term->Focused()) << shown; // the right button leaves the focus alone
+        term->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(5, 5));
+        term->Perform(WM_LBUTTONUP, 0, MakeMouseLParam(5, 5));
+        if (!shown) form->Show();
+        EXPECT_TRUE(PumpUntil([term] { return term->Focused(); })) << shown;
+        EXPECT_FALSE(other->Focused()) << shown;
+    }
+}

@@ -50,6 +50,33 @@ void PrintTo(const Cursor& c, std::ostream* os) {
 
 // --- Coordinates ------------------------------------------------------------------------------------
 
+// Rows of a grid of one-letter rows "a".."e" after a scroll; cleared rows read "_".
+TEST(TadTerminalArray, ScrollsTheRangeBetweenItsRowsInEitherOrder) {
+    const struct {
+        int count, first, last;
+        const char* rows;
+    } cases[] = {
+        {1, 1, 3, "acd_e"}, {1, 3, 1, "acd_e"},  {-1, 1, 3, "a_bce"}, {-1, 3, 1, "a_bce"},
+        {2, 4, 0, "cde__"}, {-2, 4, 0, "__abc"}, {3, 3, 1, "a___e"},  {-3, 1, 3, "a___e"},
+        {2, 3, 3, "abc_e"}, {0, 3, 1, "abcde"},  {1, -2, 1, "b_cde"}, {1, 9, 3, "abce_"},
+    };
+    for (const auto& c : cases) {
+        TadTerminalArray grid(1);
+        const char blank = '_';
+        grid.SetDefaultItem(&blank);
+        grid.taSetColCount(2);
+        grid.taSetRowCount(5);
+        for (int row = 0; row < 5; ++row) {
+            const char letter = static_cast<char>('a' + row);
+            grid.WriteDupItems(&letter, 2, 0, row);
+        }
+        grid.ScrollRows(c.count, c.first, c.last);
+        std::string rows;
+        for (int row = 0; row < 5; ++row) rows += *static_cast<const char*>(grid.GetItemPtr(row, 0));
+        EXPECT_EQ(rows, c.rows) << c.count << " " << c.first << ".." << c.last;
+    }
+}
+
 TEST(TVxTerminalBuffer, ConvertsRowsBetweenGridAndScreen) {
     TVxTerminalBuffer b(false);
     ASSERT_EQ(b.SVRowCount(), 200);

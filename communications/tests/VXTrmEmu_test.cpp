@@ -3,14 +3,18 @@
 #include "communications/VXTrmEmu.h"
 
 #include "communications/VXTerm.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/SeamRecorder.h"
+#include "platform/ui/TypInfo.h"
 #include "platform/win/Messages.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +117,100 @@ TEST_F(Emulator, ParametersByExactNameThenPositionThenDefault) {
     a->Value = "12x";
     EXPECT_EQ(p.GetIntegerValue("scroll", 0, 7), 7);
     EXPECT_EQ(p.GetTColorValue("scroll", 0, 0x123456), 0x123456);
+}
+
+// Numbers are decimal: the run time's hexadecimal forms give the default.
+TEST_F(Emulator, IntegerAndColourParametersAreDecimalOnly) {
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {{"16", 16},  {"-12", -12}, {"+7", 7},    {"12632256", 0xC0C0C0},
+                 {"$10", 99}, {"0x10", 99}, {"0X10", 99}, {"$C0C0C0", 99},
+                 {"", 99},    {"-", 99},    {"1 2", 99},  {"99999999999", 99}};
+    TVxEmuCommandParams p;
+    TVxEmuCommandParamsItem* a = p.Add();
+    for (const auto& c : cases) {
+        a->Value = c.value;
+        EXPECT_EQ(p.GetIntegerValue("", 0, 99), c.expected) << c.value;
+        EXPECT_EQ(p.GetTColorValue("", 0, 99), c.expected) << c.value;
+    }
+    // So a command given a hexadecimal count acts with its default.
+    TVxEmuCommandListItem pos;
+    pos.AddStringArg("$10");
+    pos.AddStringArg("0x10");
+    emu->teProcessCommand(ecCursorPos, pos.Params());
+    EXPECT_EQ(Buf()->tbGetRow(), 1);
+    EXPECT_EQ(Buf()->tbGetCol(), 1);
+}
+
+TEST(EmuCommandList, IsACollectionThatAssignsWholeAndRefusesABadIndex) {
+    TVxEmuCommandList list;
+    TVxEmuCommandListItem* pos = list.AddCommand(ecCursorPos);
+    pos->AddNamedIntegerArg("Row", 5);
+    pos->AddNamedTColorArg("Col", 0x10);
+    list.AddCommand(ecAddBold)->AddBooleanArg(true);
+    EXPECT_EQ(pos->Collection(), &list);
+    EXPECT_EQ(pos->Index(), 0);
+    EXPECT_EQ(pos->Params()->Items(1)->Collection(), pos->Params());
+    // Published, for the filer: the command and its parameters, each parameter's name and value.
+    const TPropInfo* command = GetPropInfo(pos, "Command");
+    const TPropInfo* params = GetPropInfo(pos, "Params");
+    ASSERT_TRUE(command && params);
+    EXPECT_EQ(command->Kind, TTypeKind::tkEnumeration);
+    EXPECT_EQ(command->GetOrd(pos), ecCursorPos);
+    EXPECT_EQ(params->GetObject(pos), pos->Params());
+    TVxEmuCommandParamsItem* row = pos->Params()->Items(0);
+    const TPropInfo* name = GetPropInfo(row, "Name");
+    const TPropInfo* value = GetPropInfo(row, "Value");
+    ASSERT_TRUE(name && value);
+    EXPECT_EQ(name->GetStr(row), "Row");
+    value->SetStr(row, "5");
+    EXPECT_EQ(value->GetStr(row), "5");
+
+    TVxEmuCommandList copy;
+    copy.AddCommand(ecBell);
+    copy.Assign(&list);
+    ASSERT_EQ(copy.Count(), 2);
+    EXPECT_EQ(copy.Items(0)->Command, ecCursorPos);
+    ASSERT_EQ(copy.Items(0)->Params()->Count(), 2);
+    EXPECT_NE(copy.Items(0)->Params(), pos->Params()); // a copy, not the same parameters
+    EXPECT_EQ(copy.Items(0)->Params()->Items(1)->Name, "Col");
+    EXPECT_EQ(copy.Items(0)->Params()->Items(1)->Value, "16");
+    EXPECT_EQ(copy.Items(1)->Command, ecAddBold);
+    EXPECT_EQ(copy.Items(1)->Params()->Items(0)->Value, "TRUE");
+    pos->Params()->Items(0)->Value = "7";
+    EXPECT_EQ(copy.Items(0)->Params()->Items(0)->Value, "5");
+
+    for (const int bad : {-1, 2}) {
+        try {
+            list.Items(bad);
+            ADD_FAILURE() << bad;
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message, "List index out of bounds (" + std::to_string(bad) + ")");
+        }
+    }
+    EXPECT_THROW(pos->Params()->Items(2), EListError);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+// Every byte starts with an empty list, with or without a handler.
+TEST_F(Emulator, EachByteEmptiesTheCommandList) {
+    emu->CommandList()->AddCommand(ecCursorDown);
+    Feed("a");
+    EXPECT_EQ(emu->CommandList()->Count(), 0);
+    EXPECT_EQ(Buf()->tbGetRow(), 1); // what was left in the list never ran
+    std::vector<int> seen;
+    handler = [&seen](char, std::string&, TVxEmuCommandList* commands) {
+        seen.push_back(commands->Count());
+        commands->AddCommand(ecNone);
+    };
+    Hook();
+    emu->CommandList()->AddCommand(ecCursorDown);
+    Feed("bc");
+    EXPECT_EQ(seen, (std::vector<int>{0, 0}));
+    EXPECT_EQ(Buf()->tbGetRow(), 1);
+    EXPECT_EQ(Line(1, 3), "abc");
 }
 
 TEST_F(Emulator, AttributeCommandsAddOnlyRemoveAndInvert) {

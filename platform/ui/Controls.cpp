@@ -1441,6 +1441,18 @@ TWinControl* FindControl(HWND handle) {
     return it == HandleMap().end() ? nullptr : it->second;
 }
 
+HWND SetFocus(HWND handle) {
+    TWinControl* control = FindControl(handle);
+    if (!control) return 0;
+    HWND previous = 0;
+    for (const auto& [wnd, c] : HandleMap())
+        if (c->Focused()) previous = wnd;
+    if (QWidget* w = control->Widget()) w->setFocus(Qt::OtherFocusReason);
+    // The form records it as the window heard of it: shown later, the form gives it the focus.
+    if (TCustomForm* form = GetParentForm(control); form && form != control) form->FocusChanged(control);
+    return previous;
+}
+
 void* MakeObjectInstance(TWindowProcMethod Method) {
     return MakeObjectInstance([Method](HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         TMessage m{msg, wParam, lParam, 0};

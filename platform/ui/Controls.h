@@ -707,6 +707,11 @@ void SystemButtonProc(TWinControl* button, TMessage& Message);
 TCustomForm* GetParentForm(TControl* control);
 // The windowed control of a window handle, or nullptr.
 TWinControl* FindControl(HWND handle);
+// The keyboard focus straight to the window, without the class library's checks; its form records
+// it as its focused control, so a window on a form not shown yet has the focus once the form shows.
+// Answers the window that had the focus, 0 for none; 0 with nothing changed for a handle that is no
+// window.
+HWND SetFocus(HWND handle);
 
 // Window painting by handle, as the system's code asks for it.
 BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase);

@@ -3,6 +3,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "tools/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,37 @@ TEST(CM_FOCUSCHANGED, ReachesEveryControlOfTheForm) {
     const std::vector<const TControl*> expected{a, b};
     EXPECT_EQ(top->Heard, expected);
     EXPECT_EQ(nested->Heard, expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetFocusOfAWindow, FocusesItEvenOnAFormNotShownYet) {
+    std::unique_ptr<TForm> form(new TForm(nullptr));
+    auto* a = new TEdit(form.get());
+    a->SetParent(form.get());
+    auto* b = new TEdit(form.get());
+    b->SetParent(form.get());
+    b->SetTop(40);
+    // The focus comes with the window's activation, from the event loop.
+    auto focused = [](TWinControl* c) {
+        return testing_wait::Until([c] {
+            Application->ProcessMessages();
+            return c->Focused();
+        });
+    };
+    ASSERT_FALSE(b->CanFocus()); // the class library would refuse it
+    EXPECT_EQ(SetFocus(b->Handle()), HWND(0));
+    form->Show();
+    EXPECT_TRUE(focused(b));
+    EXPECT_EQ(SetFocus(a->Handle()), b->Handle());
+    EXPECT_TRUE(focused(a));
+    EXPECT_FALSE(b->Focused());
+    const HWND gone = b->Handle();
+    delete b;
+    EXPECT_EQ(SetFocus(gone), HWND(0));
+    EXPECT_TRUE(a->Focused());
 }
 
 } // namespace
