@@ -35,8 +35,11 @@ class TvcTimerThread;
 // A worker thread sleeps the interval and hands Timer to the GUI thread, which runs OnTimer there.
 // The worker runs from construction; it stands still while the timer cannot fire (Interval 0, not
 // Enabled, no OnTimer). A change of Interval takes effect after the sleep in progress, and no
-// change restarts that sleep. Freeing the timer ends and joins the worker; a tick it had queued
-// for the GUI thread is dropped.
+// change restarts that sleep; a sleep whose end passed while the timer stood still ends at once
+// when it can fire again. A timer its own handler left unable to fire (the one-shot pattern)
+// begins a whole sleep when it can fire again. Freeing the timer ends and joins the worker; a tick
+// it had queued for the GUI thread is dropped. A handler may free the timer (or its form): the
+// worker then ends when the tick returns and frees itself.
 class TvcTimer : public TComponent {
 public:
     explicit TvcTimer(TComponent* AOwner = nullptr);
@@ -64,6 +67,7 @@ private:
     std::atomic<bool> armed_{true};
     TNotifyEvent onTimer_;
     HANDLE wake_ = 0;
+    // Owned until the timer goes; freed with it, or by itself when the timer was freed by its tick.
     std::unique_ptr<TvcTimerThread> worker_;
 };
 
