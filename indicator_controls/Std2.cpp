@@ -245,11 +245,15 @@ void TvcRunProg::Run() {
 }
 
 void TvcRunProg::RunThis(const std::string& CmdLine) {
+    // Every handler, and every message the soft wait lets through, may free the form and the runner
+    // with it: from then on nothing of it is touched or told, and a program started runs on by itself.
+    const std::shared_ptr<bool> alive = alive_;
     ReturnCode_ = 0;
     STARTUPINFOA si;
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = static_cast<WORD>(Visiblility_);
     if (OnBeforeRun) OnBeforeRun(this);
+    if (!*alive) return;
     std::string line = CmdLine; // passed whole, however long
     PROCESS_INFORMATION pi;
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
@@ -259,21 +263,23 @@ void TvcRunProg::RunThis(const std::string& CmdLine) {
         if (OnError) OnError(this, LastResultCode_, static_cast<int>(savedError_));
         return;
     }
+    const auto closeHandles = [&pi] {
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    };
     if (Wait_) {
         if (OnBeforeWait) OnBeforeWait(this);
+        if (!*alive) return closeHandles();
         if (HardWait_) {
             WaitForSingleObject(pi.hProcess, INFINITE);
         } else {
+            // While the program runs, as what the wait lets through may ask.
+            ReturnCode_ = STILL_ACTIVE;
             // Waits on the program itself, not on its exit code: a program may end with any code.
-            const std::shared_ptr<bool> alive = alive_;
             while (!Application->Terminated()) {
                 if (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, 0) == WAIT_OBJECT_0) break;
                 Application->ProcessMessages();
-                if (*alive) continue;
-                // Freed by what was handled: the program runs on, with nobody to tell.
-                CloseHandle(pi.hProcess);
-                CloseHandle(pi.hThread);
-                return;
+                if (!*alive) return closeHandles();
             }
         }
         DWORD code = STILL_ACTIVE;
@@ -281,8 +287,8 @@ void TvcRunProg::RunThis(const std::string& CmdLine) {
         ReturnCode_ = static_cast<std::int32_t>(code);
         if (OnFinish) OnFinish(this);
     }
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    closeHandles();
+    if (!*alive) return;
     LastResultCode_ = vre_OK;
     savedError_ = 0;
 }

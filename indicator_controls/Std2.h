@@ -143,13 +143,14 @@ TvcRunError RunErrorFromSystemCode(std::uint32_t Code);
 
 // Starts a program from a command line (no shell, never cut) and, with Wait, waits for it: with
 // HardWait blocking, otherwise in short slices while the application's messages are handled, until
-// the program ends or the application terminates. ReturnCode is then the program's exit code
-// (STILL_ACTIVE, 259, when the application ended the wait first). A start that fails never raises:
-// LastResultCode, SavedErrorCode and OnError tell what went wrong.
+// the program ends or the application terminates. ReturnCode is STILL_ACTIVE (259) during the soft
+// wait, and then the program's exit code (still 259 when the application ended the wait first). A start that
+// fails never raises: LastResultCode, SavedErrorCode and OnError tell what went wrong.
 class TvcRunProg : public TComponent {
 public:
     explicit TvcRunProg(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
-    // A soft wait under way ends when the component goes (its form freed by a message it handled).
+    // A soft wait under way ends when the component goes (its form freed by a message it handled),
+    // and so does a run whose handler frees it.
     ~TvcRunProg() override { *alive_ = false; }
 
     const std::string& CmdLine() const { return CmdLine_; }

@@ -11,6 +11,7 @@
 #include "platform/ui/Graphics.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,6 @@ public:
 };
 
 // --- Bitmap, animation, divider and frame controls ---------------------------------------------------
-
 
 enum vcBitmapDraw { bdDrawNormal, bdDrawStretch, bdDrawCenter };
 
@@ -238,6 +238,8 @@ private:
     bool FLoop = true;
     bool FReverse = false;
     bool FPlay = false;
+    // Cleared when the control goes, so a step can tell that OnChangeFrame freed it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 enum doType { doHorz, doVert };
