@@ -285,8 +285,7 @@ void GetHostInfo(std::string& Name, std::string& Address) {
     if (WSAStartup(0x0002, &data) != 0) return;
     char host[256] = {};
     if (gethostname(host, 255) == 0) {
-        if (const THostEnt* entry = gethostbyname(host);
-            entry && entry->h_addr_list && entry->h_addr_list[0]) {
+        if (const THostEnt* entry = gethostbyname(host); entry && entry->h_addr_list && entry->h_addr_list[0]) {
             const auto* a = reinterpret_cast<const unsigned char*>(entry->h_addr_list[0]);
             Name = host;
             Address = std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
@@ -319,10 +318,10 @@ std::string WithoutTrailingSeparators(std::string Dir) {
 
 namespace {
 
-constexpr const char* kNames[28] = {"A",      "B",    "C",     "D",      "F",       "G",     "H",
-                                    "I",      "J",    "PI",    "E",      "EXP",     "SIN",   "COS",
-                                    "ARCTAN", "ABS",  "FRAC",  "ARCSIN", "ARCCOS",  "LN",    "LOG",
-                                    "SQR",    "SQRT", "ROUND", "TRUNC",  "CEILING", "FLOOR", "RANDOM"};
+constexpr const char* kNames[28] = {"A",   "B",   "C",      "D",   "F",    "G",      "H",      "I",
+                                    "J",   "PI",  "E",      "EXP", "SIN",  "COS",    "ARCTAN", "ABS",
+                                    "FRAC", "ARCSIN", "ARCCOS", "LN", "LOG", "SQR", "SQRT", "ROUND",
+                                    "TRUNC", "CEILING", "FLOOR", "RANDOM"};
 constexpr int kFirstFunction = 11;
 constexpr int kUserFunction = 28;
 constexpr std::size_t kLongestLine = 254;
@@ -520,30 +519,18 @@ long double TvCalc::Function(int Index, long double X) {
         return 0;
     };
     switch (Index) {
-    case 11:
-        return std::exp(X);
-    case 12:
-        return std::sin(X);
-    case 13:
-        return std::cos(X);
-    case 14:
-        return std::atan(X);
-    case 15:
-        return std::fabs(X);
-    case 16:
-        return X - std::trunc(X);
-    case 17:
-        return X > -1 && X < 1 ? ArcSin(X) : domain(TvcDivZero);
-    case 18:
-        return X > -1 && X < 1 ? ArcCos(X) : domain(TvcDivZero);
-    case 19:
-        return X > 0 ? std::log(X) : domain(TvcDivZero);
-    case 20:
-        return X > 0 ? Log10(X) : domain(TvcDivZero);
-    case 21:
-        return X * X;
-    case 22:
-        return X >= 0 ? std::sqrt(X) : domain(TvcDivZero);
+    case 11: return std::exp(X);
+    case 12: return std::sin(X);
+    case 13: return std::cos(X);
+    case 14: return std::atan(X);
+    case 15: return std::fabs(X);
+    case 16: return X - std::trunc(X);
+    case 17: return X > -1 && X < 1 ? ArcSin(X) : domain(TvcDivZero);
+    case 18: return X > -1 && X < 1 ? ArcCos(X) : domain(TvcDivZero);
+    case 19: return X > 0 ? std::log(X) : domain(TvcDivZero);
+    case 20: return X > 0 ? Log10(X) : domain(TvcDivZero);
+    case 21: return X * X;
+    case 22: return X >= 0 ? std::sqrt(X) : domain(TvcDivZero);
     case 23:
         return static_cast<long double>(Round(X));
     case 24: {
@@ -568,8 +555,7 @@ long double TvCalc::Function(int Index, long double X) {
         if (range <= INT_MAX) return Random(static_cast<int>(range));
         return static_cast<long double>(RandomBelow(static_cast<std::uint64_t>(range)));
     }
-    default:
-        return OnUserFunc ? OnUserFunc(this, name_, X) : X;
+    default: return OnUserFunc ? OnUserFunc(this, name_, X) : X;
     }
 }
 
@@ -631,29 +617,14 @@ std::string CPUStringOf(const TvProcessorRecord& Record, int Family) {
         if (overdrive) s += " Overdrive";
         switch (model) {
         case 0:
-        case 1:
-            s += " DX";
-            break;
-        case 2:
-            s += " SX";
-            break;
-        case 3:
-            s += " DX2";
-            break;
-        case 4:
-            s += " SL";
-            break;
-        case 5:
-            s += " SX2";
-            break;
-        case 7:
-            s += " DX2 WriteBack";
-            break;
-        case 8:
-            s += " DX4";
-            break;
-        default:
-            break;
+        case 1: s += " DX"; break;
+        case 2: s += " SX"; break;
+        case 3: s += " DX2"; break;
+        case 4: s += " SL"; break;
+        case 5: s += " SX2"; break;
+        case 7: s += " DX2 WriteBack"; break;
+        case 8: s += " DX4"; break;
+        default: break;
         }
         return s;
     case 5:
@@ -668,21 +639,11 @@ std::string CPUStringOf(const TvProcessorRecord& Record, int Family) {
     case 6:
         if (cyrix) return "Cyrix 6x86MX";
         switch (model) {
-        case 1:
-            s = "Intel Pentium pro";
-            break;
-        case 3:
-            s = "Intel Pentium II";
-            break;
-        case 5:
-            s = "Intel P6 (Model 5)";
-            break;
-        case 6:
-            s = "Intel Celeron (Model 6)";
-            break;
-        default:
-            s = "Intel Pentium P6";
-            break;
+        case 1: s = "Intel Pentium pro"; break;
+        case 3: s = "Intel Pentium II"; break;
+        case 5: s = "Intel P6 (Model 5)"; break;
+        case 6: s = "Intel Celeron (Model 6)"; break;
+        default: s = "Intel Pentium P6"; break;
         }
         if (overdrive) s += " Overdrive";
         return s;
@@ -694,8 +655,7 @@ std::string CPUStringOf(const TvProcessorRecord& Record, int Family) {
 // --- TvShowApp -----------------------------------------------------------------------------------------
 
 TvShowApp::TvShowApp(TComponent* AOwner)
-    : TComponent(AOwner), savedShortDate_(FormatSettings.ShortDateFormat),
-      environmentLines_(new TStringList) {
+    : TComponent(AOwner), savedShortDate_(FormatSettings.ShortDateFormat), environmentLines_(new TStringList) {
     // The designer's application is not the program's: there only the design values are set.
     if (Designing()) {
         designIcon_ = new TIcon;
@@ -816,78 +776,30 @@ void TvShowApp::SetTitle(const std::string& Value) {
         Application->SetTitle(Value);
 }
 
-TNotifyEvent TvShowApp::OnActivate() const {
-    return Application->OnActivate;
-}
-void TvShowApp::SetOnActivate(TNotifyEvent Value) {
-    onActivate_.Set(Value);
-}
-TNotifyEvent TvShowApp::OnDeActivate() const {
-    return Application->OnDeactivate;
-}
-void TvShowApp::SetOnDeActivate(TNotifyEvent Value) {
-    onDeActivate_.Set(Value);
-}
-TExceptionEvent TvShowApp::OnExecption() const {
-    return Application->OnException;
-}
-void TvShowApp::SetOnExecption(TExceptionEvent Value) {
-    onException_.Set(Value);
-}
-THelpEvent TvShowApp::OnHelp() const {
-    return Application->OnHelp;
-}
-void TvShowApp::SetOnHelp(THelpEvent Value) {
-    onHelp_.Set(Value);
-}
-TNotifyEvent TvShowApp::OnHint() const {
-    return Application->OnHint;
-}
-void TvShowApp::SetOnHint(TNotifyEvent Value) {
-    onHint_.Set(Value);
-}
-TIdleEvent TvShowApp::OnIdle() const {
-    return Application->OnIdle;
-}
-void TvShowApp::SetOnIdle(TIdleEvent Value) {
-    onIdle_.Set(Value);
-}
-TMessageEvent TvShowApp::OnMessage() const {
-    return Application->OnMessage;
-}
-void TvShowApp::SetOnMessage(TMessageEvent Value) {
-    onMessage_.Set(Value);
-}
-TNotifyEvent TvShowApp::OnMinimize() const {
-    return Application->OnMinimize;
-}
-void TvShowApp::SetOnMinimize(TNotifyEvent Value) {
-    onMinimize_.Set(Value);
-}
-TNotifyEvent TvShowApp::OnRestore() const {
-    return Application->OnRestore;
-}
-void TvShowApp::SetOnRestore(TNotifyEvent Value) {
-    onRestore_.Set(Value);
-}
-TShowHintEvent TvShowApp::OnShowHint() const {
-    return Application->OnShowHint;
-}
-void TvShowApp::SetOnShowHint(TShowHintEvent Value) {
-    onShowHint_.Set(Value);
-}
-TNotifyEvent TvShowApp::OnActiveControlChange() const {
-    return Screen->OnActiveControlChange;
-}
-void TvShowApp::SetOnActiveControlChange(TNotifyEvent Value) {
-    onActiveControlChange_.Set(Value);
-}
-TNotifyEvent TvShowApp::OnActiveFormChange() const {
-    return Screen->OnActiveFormChange;
-}
-void TvShowApp::SetOnActiveFormChange(TNotifyEvent Value) {
-    onActiveFormChange_.Set(Value);
-}
+TNotifyEvent TvShowApp::OnActivate() const { return Application->OnActivate; }
+void TvShowApp::SetOnActivate(TNotifyEvent Value) { onActivate_.Set(Value); }
+TNotifyEvent TvShowApp::OnDeActivate() const { return Application->OnDeactivate; }
+void TvShowApp::SetOnDeActivate(TNotifyEvent Value) { onDeActivate_.Set(Value); }
+TExceptionEvent TvShowApp::OnExecption() const { return Application->OnException; }
+void TvShowApp::SetOnExecption(TExceptionEvent Value) { onException_.Set(Value); }
+THelpEvent TvShowApp::OnHelp() const { return Application->OnHelp; }
+void TvShowApp::SetOnHelp(THelpEvent Value) { onHelp_.Set(Value); }
+TNotifyEvent TvShowApp::OnHint() const { return Application->OnHint; }
+void TvShowApp::SetOnHint(TNotifyEvent Value) { onHint_.Set(Value); }
+TIdleEvent TvShowApp::OnIdle() const { return Application->OnIdle; }
+void TvShowApp::SetOnIdle(TIdleEvent Value) { onIdle_.Set(Value); }
+TMessageEvent TvShowApp::OnMessage() const { return Application->OnMessage; }
+void TvShowApp::SetOnMessage(TMessageEvent Value) { onMessage_.Set(Value); }
+TNotifyEvent TvShowApp::OnMinimize() const { return Application->OnMinimize; }
+void TvShowApp::SetOnMinimize(TNotifyEvent Value) { onMinimize_.Set(Value); }
+TNotifyEvent TvShowApp::OnRestore() const { return Application->OnRestore; }
+void TvShowApp::SetOnRestore(TNotifyEvent Value) { onRestore_.Set(Value); }
+TShowHintEvent TvShowApp::OnShowHint() const { return Application->OnShowHint; }
+void TvShowApp::SetOnShowHint(TShowHintEvent Value) { onShowHint_.Set(Value); }
+TNotifyEvent TvShowApp::OnActiveControlChange() const { return Screen->OnActiveControlChange; }
+void TvShowApp::SetOnActiveControlChange(TNotifyEvent Value) { onActiveControlChange_.Set(Value); }
+TNotifyEvent TvShowApp::OnActiveFormChange() const { return Screen->OnActiveFormChange; }
+void TvShowApp::SetOnActiveFormChange(TNotifyEvent Value) { onActiveFormChange_.Set(Value); }
 
 int TvShowApp::BitsPerColor() const {
     TvDesktop desktop;
@@ -918,32 +830,19 @@ std::string TvShowApp::TempDir() const {
     return WithoutTrailingSeparators(n < MAX_PATH ? std::string(buffer, n) : std::string());
 }
 
-int TvShowApp::WindowKind() const {
-    return WindowsType();
-}
-std::uint32_t TvShowApp::WinVerMajor() const {
-    return MajorVersion();
-}
-std::uint32_t TvShowApp::WinVerMinor() const {
-    return MinorVersion();
-}
-std::uint32_t TvShowApp::WinVerBuild() const {
-    return BuildVersion();
-}
+int TvShowApp::WindowKind() const { return WindowsType(); }
+std::uint32_t TvShowApp::WinVerMajor() const { return MajorVersion(); }
+std::uint32_t TvShowApp::WinVerMinor() const { return MinorVersion(); }
+std::uint32_t TvShowApp::WinVerBuild() const { return BuildVersion(); }
 
 std::string TvShowApp::WindowsString() const {
     const std::uint32_t major = MajorVersion(), minor = MinorVersion(), build = BuildVersion();
     switch (WindowsType()) {
-    case v_WFW:
-        return Format("Windows for Workgroups %u.%u", {major, minor});
-    case v_Win32S:
-        return Format("Win32S %u.%u (Build: %u)", {major, minor, build});
-    case v_NT:
-        return Format("Windows NT %u.%u (Build: %u)", {major, minor, build});
-    case v_95:
-        return Format("Windows'95 %u.%u (Build: %u)", {major, minor, build});
-    default:
-        return Format("Windows %u.%u", {major, minor});
+    case v_WFW: return Format("Windows for Workgroups %u.%u", {major, minor});
+    case v_Win32S: return Format("Win32S %u.%u (Build: %u)", {major, minor, build});
+    case v_NT: return Format("Windows NT %u.%u (Build: %u)", {major, minor, build});
+    case v_95: return Format("Windows'95 %u.%u (Build: %u)", {major, minor, build});
+    default: return Format("Windows %u.%u", {major, minor});
     }
 }
 
@@ -1046,12 +945,8 @@ void TvShowApp::Loaded() {
         case SW_MINIMIZE:
             form->SetWindowState(wsMinimized);
             break;
-        case SW_SHOWMAXIMIZED:
-            form->SetWindowState(wsMaximized);
-            break;
-        default:
-            form->SetWindowState(wsNormal);
-            break;
+        case SW_SHOWMAXIMIZED: form->SetWindowState(wsMaximized); break;
+        default: form->SetWindowState(wsNormal); break;
         }
         if (form->WindowState() == wsMinimized) {
             tempRestore_.Set(TNotifyEvent::Bind<&TvShowApp::TempRestore>(this));
@@ -1106,8 +1001,7 @@ void TvShowApp::BringFirstInstanceForward() {
     const HWND wnd = form->Handle();
     if (IsIconic(wnd)) ShowWindow(wnd, SW_SHOWNORMAL);
     SetForegroundWindow(wnd);
-    if (TCustomForm* active = Screen->ActiveForm();
-        active && active != form && active->WindowState() == wsMinimized)
+    if (TCustomForm* active = Screen->ActiveForm(); active && active != form && active->WindowState() == wsMinimized)
         ShowWindow(active->Handle(), SW_SHOWNORMAL);
 }
 
@@ -1141,8 +1035,7 @@ bool TvShowApp::HookProc(TMessage& Message) {
         return false;
     }
     default:
-        if (onlyOneInstance_ && instanceMessage_ != 0 && Message.Msg == instanceMessage_ &&
-            !secondInstance_) {
+        if (onlyOneInstance_ && instanceMessage_ != 0 && Message.Msg == instanceMessage_ && !secondInstance_) {
             if (OnAnotherInstance) OnAnotherInstance(this);
             if (IsMainForm()) BringFirstInstanceForward();
         }
@@ -1313,8 +1206,7 @@ LRESULT TvCustomTrayIcon::WndProc(HWND, UINT Msg, WPARAM, LPARAM LParam) {
 bool TvCustomTrayIcon::SessionHook(TMessage& Message) {
     // The session's question goes to every top-level window, the message window too; a no from it
     // keeps the session going.
-    if (Message.Msg != WM_QUERYENDSESSION ||
-        SendMessage(handle_, Message.Msg, Message.WParam, Message.LParam) != 0)
+    if (Message.Msg != WM_QUERYENDSESSION || SendMessage(handle_, Message.Msg, Message.WParam, Message.LParam) != 0)
         return false;
     Message.Result = 0;
     return true;
@@ -1512,18 +1404,10 @@ void TvcTrayMeter::BuildIcon() {
     const int c = static_cast<int>(std::lround(p * 0.14));
     // The Up and Left bars are given from their far edge; the fill takes them either way round.
     switch (direction_) {
-    case TvcTM_Up:
-        canvas->FillRect(TRect(1, 15, 15, 15 - c));
-        break;
-    case TvcTM_Down:
-        canvas->FillRect(TRect(1, 1, 15, c + 1));
-        break;
-    case TvcTM_Left:
-        canvas->FillRect(TRect(15, 1, 15 - c, 15));
-        break;
-    case TvcTM_Right:
-        canvas->FillRect(TRect(1, 1, c + 1, 15));
-        break;
+    case TvcTM_Up: canvas->FillRect(TRect(1, 15, 15, 15 - c)); break;
+    case TvcTM_Down: canvas->FillRect(TRect(1, 1, 15, c + 1)); break;
+    case TvcTM_Left: canvas->FillRect(TRect(15, 1, 15 - c, 15)); break;
+    case TvcTM_Right: canvas->FillRect(TRect(1, 1, c + 1, 15)); break;
     }
     if (useLed_) {
         canvas->Pen()->SetColor(color_);
@@ -1562,18 +1446,10 @@ void TvcTrayMeter::BuildIcon() {
     } else {
         try {
             switch (toolTipStyle_) {
-            case thsPctBar:
-                hintText_ = Format(ToolTip(), {p});
-                break;
-            case thsTotalBar:
-                hintText_ = Format(ToolTip(), {value_});
-                break;
-            case thsTotPct:
-                hintText_ = Format(ToolTip(), {value_, p});
-                break;
-            case thsPctTot:
-                hintText_ = Format(ToolTip(), {p, value_});
-                break;
+            case thsPctBar: hintText_ = Format(ToolTip(), {p}); break;
+            case thsTotalBar: hintText_ = Format(ToolTip(), {value_}); break;
+            case thsTotPct: hintText_ = Format(ToolTip(), {value_, p}); break;
+            case thsPctTot: hintText_ = Format(ToolTip(), {p, value_}); break;
             }
         } catch (const Exception&) {
             // A tool tip that does not fit its numbers keeps the text it had.
