@@ -1186,8 +1186,10 @@ bool TvCustomTrayIcon::CheckMenu() {
         TMenuItem* item = items->Items(i);
         if (!item->Default()) continue;
         bool doDefault = true;
+        const std::shared_ptr<bool> alive = alive_;
         if (OnDefaultMenu) OnDefaultMenu(this, doDefault);
-        if (doDefault) item->Click();
+        // The event may have freed the form, and the menu with it.
+        if (doDefault && *alive) item->Click();
         return true;
     }
     return false;
@@ -1284,11 +1286,14 @@ void TvCustomTrayIcon::PopupMenuAt(bool Left, int X, int Y) {
     // The original brings the main form's window forward so that the menu closes when the user
     // clicks elsewhere; a hidden main form stays hidden (the menu closes by itself here).
     if (mainForm && mainForm->Visible()) SetForegroundWindow(mainForm->Handle());
+    const std::shared_ptr<bool> alive = alive_;
     if (Left) {
         if (OnleftMenu) OnleftMenu(this);
     } else if (OnRightMenu) {
         OnRightMenu(this);
     }
+    // The event may have freed the form, and the menu with it.
+    if (!*alive) return;
     menu->Popup(X, Y);
     // The item chosen may have freed the main form.
     if ((mainForm = Application->MainForm())) PostMessage(mainForm->Handle(), WM_NULL, 0, 0);

@@ -8,6 +8,7 @@
 #include "platform/win/Sync.h"
 #include "platform/win/Version.h"
 
+#include <algorithm>
 #include <cstring>
 
 TBitmap* TSteel = nullptr;
@@ -47,42 +48,65 @@ void FinalizeStd2() {
 class TvcTimerThread : public TThread {
 public:
     explicit TvcTimerThread(TvcTimer* timer) : timer_(timer) {}
+    // Set when the timer goes: from then on the worker never touches it.
     std::atomic<bool> stopping{false};
+    // Set on the GUI thread while the tick runs the timer's handler.
+    bool inTick = false;
 
 protected:
     void Execute() override {
-        while (!Terminated()) {
-            Priority = timer_->priority_;
+        for (;;) {
+            // Left unable to fire by its last tick (a handler that disabled the timer), the worker
+            // stands still there; once the timer can fire again, the next sleep begins.
+            if (!WaitUntilArmed()) return;
+            Priority = timer_->priority_.load();
             if (!SleepInterval(timer_->interval_)) return;
-            if (stopping) return;
             Synchronize([this] {
                 if (stopping) return; // queued before the timer was freed
+                inTick = true;
                 try {
                     timer_->Timer();
                 } catch (...) {
-                    Application->HandleException(timer_);
+                    // The handler may have freed the timer before it raised.
+                    Application->HandleException(stopping ? nullptr : timer_);
                 }
+                inTick = false;
             });
+            if (stopping) return; // freed by its own tick: the timer is gone
         }
     }
 
 private:
+    bool Stopped() const { return Terminated() || stopping; }
+
+    // False when the timer is going.
+    bool WaitUntilArmed() {
+        while (!Stopped()) {
+            if (timer_->armed_) return true;
+            WaitForSingleObject(timer_->wake_, INFINITE);
+        }
+        return false;
+    }
+
     // Sleeps Interval milliseconds, read as the sleep begins: a change counts from the next sleep,
     // so settings changed more often than the interval never hold the ticks back. While the timer
     // cannot fire the worker stands still, the sleep's end kept; taken up again after that end, it
     // ticks at once. False when the timer is going.
     bool SleepInterval(std::uint32_t ms) {
         const std::uint64_t due = MonotonicMs() + ms;
-        for (;;) {
-            if (Terminated() || stopping) return false;
+        while (!Stopped()) {
+            const bool armed = timer_->armed_;
             const std::uint64_t now = MonotonicMs();
-            if (timer_->armed_ && now >= due) return true;
-            // Woken early: the settings changed, or the timer is going.
-            WaitForSingleObject(timer_->wake_, timer_->armed_ ? static_cast<DWORD>(due - now) : INFINITE);
+            if (armed && now >= due) return true;
+            // Woken early: the settings changed, or the timer is going. The wait is finite whenever
+            // the timer can fire (INFINITE itself is one more than the longest interval's wait).
+            const DWORD wait =
+                armed ? static_cast<DWORD>(std::min<std::uint64_t>(due - now, INFINITE - 1)) : INFINITE;
+            WaitForSingleObject(timer_->wake_, wait);
         }
+        return false;
     }
 
-private:
     TvcTimer* timer_;
 };
 
@@ -93,11 +117,19 @@ TvcTimer::TvcTimer(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TvcTimer::~TvcTimer() {
-    worker_->stopping = true;
-    worker_->Terminate();
+    TvcTimerThread* worker = worker_.release();
+    worker->stopping = true;
+    worker->Terminate();
     SetEvent(wake_);
-    worker_->WaitFor();
-    worker_.reset();
+    if (worker->inTick) {
+        // Freed from its own tick: the worker waits for this very call, so it cannot be waited for
+        // here. It leaves its loop as soon as the tick returns, without touching the timer, and
+        // frees itself; it reads FreeOnTerminate only then.
+        worker->FreeOnTerminate = true;
+    } else {
+        worker->WaitFor();
+        delete worker;
+    }
     CloseHandle(wake_);
 }
 
@@ -126,6 +158,7 @@ void TvcTimer::SetOnTimer(TNotifyEvent Value) {
 
 void TvcTimer::UpdateTimer() {
     armed_ = interval_ != 0 && enabled_ && onTimer_.Assigned();
+    if (armed_) worker_->Priority = priority_.load();
     SetEvent(wake_);
 }
 
@@ -212,35 +245,41 @@ void TvcRunProg::Run() {
 }
 
 void TvcRunProg::RunThis(const std::string& CmdLine) {
+    // Every handler, and every message the soft wait lets through, may free the form and the runner
+    // with it: from then on nothing of it is touched or told, and a program started runs on by itself.
+    const std::shared_ptr<bool> alive = alive_;
     ReturnCode_ = 0;
     STARTUPINFOA si;
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = static_cast<WORD>(Visiblility_);
     if (OnBeforeRun) OnBeforeRun(this);
+    if (!*alive) return;
     std::string line = CmdLine; // passed whole, however long
     PROCESS_INFORMATION pi;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
+                        CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi)) {
         savedError_ = GetLastError();
         LastResultCode_ = RunErrorFromSystemCode(savedError_);
         if (OnError) OnError(this, LastResultCode_, static_cast<int>(savedError_));
         return;
     }
+    const auto closeHandles = [&pi] {
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    };
     if (Wait_) {
         if (OnBeforeWait) OnBeforeWait(this);
+        if (!*alive) return closeHandles();
         if (HardWait_) {
             WaitForSingleObject(pi.hProcess, INFINITE);
         } else {
+            // While the program runs, as what the wait lets through may ask.
+            ReturnCode_ = STILL_ACTIVE;
             // Waits on the program itself, not on its exit code: a program may end with any code.
-            const std::shared_ptr<bool> alive = alive_;
             while (!Application->Terminated()) {
                 if (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, 0) == WAIT_OBJECT_0) break;
                 Application->ProcessMessages();
-                if (*alive) continue;
-                // Freed by what was handled: the program runs on, with nobody to tell.
-                CloseHandle(pi.hProcess);
-                CloseHandle(pi.hThread);
-                return;
+                if (!*alive) return closeHandles();
             }
         }
         DWORD code = STILL_ACTIVE;
@@ -248,8 +287,8 @@ void TvcRunProg::RunThis(const std::string& CmdLine) {
         ReturnCode_ = static_cast<std::int32_t>(code);
         if (OnFinish) OnFinish(this);
     }
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    closeHandles();
+    if (!*alive) return;
     LastResultCode_ = vre_OK;
     savedError_ = 0;
 }

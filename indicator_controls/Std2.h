@@ -36,8 +36,11 @@ class TvcTimerThread;
 // A worker thread sleeps the interval and hands Timer to the GUI thread, which runs OnTimer there.
 // The worker runs from construction; it stands still while the timer cannot fire (Interval 0, not
 // Enabled, no OnTimer). A change of Interval takes effect after the sleep in progress, and no
-// change restarts that sleep. Freeing the timer ends and joins the worker; a tick it had queued
-// for the GUI thread is dropped.
+// change restarts that sleep; a sleep whose end passed while the timer stood still ends at once
+// when it can fire again. A timer its own handler left unable to fire (the one-shot pattern)
+// begins a whole sleep when it can fire again. Freeing the timer ends and joins the worker; a tick
+// it had queued for the GUI thread is dropped. A handler may free the timer (or its form): the
+// worker then ends when the tick returns and frees itself.
 class TvcTimer : public TComponent {
 public:
     explicit TvcTimer(TComponent* AOwner = nullptr);
@@ -65,6 +68,7 @@ private:
     std::atomic<bool> armed_{true};
     TNotifyEvent onTimer_;
     HANDLE wake_ = 0;
+    // Owned until the timer goes; freed with it, or by itself when the timer was freed by its tick.
     std::unique_ptr<TvcTimerThread> worker_;
 };
 
@@ -142,13 +146,14 @@ TvcRunError RunErrorFromSystemCode(std::uint32_t Code);
 
 // Starts a program from a command line (no shell, never cut) and, with Wait, waits for it: with
 // HardWait blocking, otherwise in short slices while the application's messages are handled, until
-// the program ends or the application terminates. ReturnCode is then the program's exit code
-// (STILL_ACTIVE, 259, when the application ended the wait first). A start that fails never raises:
-// LastResultCode, SavedErrorCode and OnError tell what went wrong.
+// the program ends or the application terminates. ReturnCode is STILL_ACTIVE (259) during the soft
+// wait, and then the program's exit code (still 259 when the application ended the wait first). A start that
+// fails never raises: LastResultCode, SavedErrorCode and OnError tell what went wrong.
 class TvcRunProg : public TComponent {
 public:
     explicit TvcRunProg(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
-    // A soft wait under way ends when the component goes (its form freed by a message it handled).
+    // A soft wait under way ends when the component goes (its form freed by a message it handled),
+    // and so does a run whose handler frees it.
     ~TvcRunProg() override { *alive_ = false; }
 
     const std::string& CmdLine() const { return CmdLine_; }

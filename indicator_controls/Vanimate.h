@@ -12,6 +12,7 @@
 #include "platform/ui/Graphics.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,6 @@ public:
 };
 
 // --- Bitmap, animation, divider and frame controls ---------------------------------------------------
-
 
 enum vcBitmapDraw { bdDrawNormal, bdDrawStretch, bdDrawCenter };
 VX_ENUM_RANGE(vcBitmapDraw, bdDrawNormal, bdDrawCenter)
@@ -240,6 +240,8 @@ private:
     bool FLoop = true;
     bool FReverse = false;
     bool FPlay = false;
+    // Cleared when the control goes, so a step can tell that OnChangeFrame freed it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 enum doType { doHorz, doVert };

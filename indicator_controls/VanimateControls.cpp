@@ -271,6 +271,7 @@ TvAnimated::TvAnimated(TComponent* AOwner) : TvcCustomBitmap(AOwner) {}
 
 // The control may be freed from OnChangeFrame, inside its timer's tick.
 TvAnimated::~TvAnimated() {
+    *alive_ = false;
     StopTimer();
 }
 
@@ -290,8 +291,9 @@ void TvAnimated::SetFrame(int Value) {
     Value = Value < 0 ? FFrameCount - 1 : Value % FFrameCount;
     if (Value == FFrame) return;
     FFrame = Value;
+    const std::shared_ptr<bool> alive = alive_;
     if (OnChangeFrame) OnChangeFrame(this);
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 void TvAnimated::Loaded() {
@@ -326,12 +328,13 @@ void TvAnimated::SetInterval(int Value) {
 }
 
 void TvAnimated::TimeHit(TObject*) {
+    const std::shared_ptr<bool> alive = alive_;
     if (!FReverse) {
         SetFrame(FFrame + 1);
-        if (FFrame == FFrameCount - 1 && !FLoop) SetPlay(false);
+        if (*alive && FFrame == FFrameCount - 1 && !FLoop) SetPlay(false);
     } else {
         SetFrame(FFrame - 1);
-        if (FFrame == 0 && !FLoop) SetPlay(false);
+        if (*alive && FFrame == 0 && !FLoop) SetPlay(false);
     }
 }
 

@@ -26,6 +26,7 @@ TvLed::TvLed(TComponent* AOwner) : TGraphicControl(AOwner) {
 
 // The lamp may be freed from an OnChange inside its timer's tick.
 TvLed::~TvLed() {
+    *alive_ = false;
     FreeTimer();
 }
 
@@ -97,8 +98,11 @@ void TvLed::DoTheBlink(TObject*) {
 void TvLed::DoThePulse(TObject*) {
     TTimer* const ending = FTimer;
     const unsigned pulses = FPulseCount;
+    const std::shared_ptr<bool> alive = alive_;
     writeLedOn(false);
-    // An OnChange handler may have started a new pulse or blinking; that timer stays.
+    // An OnChange handler may have freed the lamp (its destructor let the timer go), or started a new
+    // pulse or blinking; that timer stays.
+    if (!*alive) return;
     if (FTimer == ending && FPulseCount == pulses) FreeTimer();
 }
 

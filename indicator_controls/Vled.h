@@ -7,6 +7,7 @@
 #include "platform/ui/Controls.h"
 
 #include <cstdint>
+#include <memory>
 
 class TTimer;
 
@@ -84,6 +85,8 @@ private:
     LedStyleType FLedStyle = lstRound;
     // Counts pulses started, so a pulse ending can tell whether its handler started another.
     unsigned FPulseCount = 0;
+    // Cleared when the lamp goes, so a tick can tell that OnChange freed it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The unit's counted start-up and shut-down (IndicatorUnits.h); they hold no work of their own.

@@ -41,7 +41,7 @@ protected:
             {
                 std::unique_lock<std::mutex> lk(s->lock);
                 if (s->cancel || Terminated()) return;
-                if (Application && Application->Terminated()) {
+                if (ApplicationTerminating()) {
                     // No more ticks while the program ends; the component lets the worker go.
                     s->wake.wait(lk, [&] { return s->cancel; });
                     return;
@@ -49,6 +49,8 @@ protected:
                 if (s->wake.wait_for(lk, std::chrono::milliseconds(s->interval), [&] { return s->cancel; }))
                     return;
             }
+            // Stopped during the sleep (the program ending included): no tick after it.
+            if (Terminated() || ApplicationTerminating()) continue;
             if (!s->enabled) continue;
             if (s->synchronize)
                 TThread::Synchronize(this, [s] { SynchronizedTick(*s); });
@@ -58,6 +60,8 @@ protected:
     }
 
 private:
+    static bool ApplicationTerminating() { return Application && Application->Terminated(); }
+
     // On the GUI thread while the worker waits. A tick queued before the component let the worker go
     // finds the cancel flag set and calls nothing.
     static void SynchronizedTick(TLuxHiTimerState& s) {

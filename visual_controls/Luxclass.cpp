@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <typeinfo>
 
 TLuxApplication* LuxApplication = nullptr;
@@ -29,6 +30,11 @@ constexpr int kSlots = 250;
 bool slotUsed[kSlots + 1] = {};
 
 const char* const SIntervalNotCompatible = "Interval not compatible with MinInterval property!";
+
+// One more of a count that restarts at 0 where it would pass the largest integer.
+int NextCount(int count) {
+    return count == std::numeric_limits<int>::max() ? 0 : count + 1;
+}
 
 } // namespace
 
@@ -71,7 +77,7 @@ void TLuxTimerItem::SetInterval(WORD Value) {
 
 void TLuxTimerItem::Timer() {
     if (!enabled_) return;
-    if (++counter_ < 0) counter_ = 0;
+    counter_ = NextCount(counter_);
     if (counter_ == callCount_) enabled_ = false;
     if (OnTimer)
         OnTimer(pool_);
@@ -118,13 +124,13 @@ void TLuxTimerPool::UpdateMainTimer(bool Enable) {
 
 LRESULT TLuxTimerPool::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (Msg != WM_TIMER) return DefWindowProc(wnd_, Msg, WParam, LParam);
-    // A tick that arrives while the handlers of the last one pump messages is dropped.
+    // A tick that arrives while the handlers of the last one pump messages, or while the report of
+    // a handler's exception does, is dropped.
     if (busy_) return 0;
     busy_ = true;
     try {
         HandleTimers();
     } catch (...) {
-        busy_ = false;
         if (Application) Application->HandleException(this);
     }
     busy_ = false;
@@ -133,13 +139,19 @@ LRESULT TLuxTimerPool::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 void TLuxTimerPool::HandleTimers() {
     if (updating_) return;
-    // A handler may remove items: walk a copy, skipping what has gone.
+    // A handler may remove items: walk a copy, skipping what has gone. The tick counts whatever a
+    // handler does, a raise included.
     const std::vector<TLuxTimerItem*> items = items_;
-    for (TLuxTimerItem* item : items) {
-        if (std::find(items_.begin(), items_.end(), item) == items_.end()) continue;
-        if (item->Enabled() && item->Divisor() > 0 && tick_ % item->Divisor() == 0) item->Timer();
+    try {
+        for (TLuxTimerItem* item : items) {
+            if (std::find(items_.begin(), items_.end(), item) == items_.end()) continue;
+            if (item->Enabled() && item->Divisor() > 0 && tick_ % item->Divisor() == 0) item->Timer();
+        }
+    } catch (...) {
+        tick_ = NextCount(tick_);
+        throw;
     }
-    if (++tick_ < 0) tick_ = 0;
+    tick_ = NextCount(tick_);
 }
 
 int TLuxTimerPool::AddTimer(WORD Ident, WORD Interval, TNotifyEvent Proc) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -23,6 +24,9 @@ struct Log : TObject {
     TvcRunError error = vre_OK;
     int code = -1;
     int ticks = 0;
+    // The runner's ReturnCode as each tick saw it.
+    TvcRunProg* runner = nullptr;
+    std::vector<std::int32_t> seen;
     void BeforeRun(TObject*) { events.push_back("run"); }
     void BeforeWait(TObject*) { events.push_back("wait"); }
     void Finish(TObject*) { events.push_back("finish"); }
@@ -33,6 +37,7 @@ struct Log : TObject {
     }
     // Ends the application at its fifth tick, however late a busy machine runs them.
     void TickAndQuit(TObject*) {
+        if (runner) seen.push_back(runner->ReturnCode());
         if (++ticks == 5) Application->Terminate();
     }
 };
@@ -96,11 +101,25 @@ TEST(TvcRunProg, AFailedStartIsReportedNotRaised) {
 
 TEST(TvcRunProg, SystemCodesToResults) {
     const std::pair<std::uint32_t, TvcRunError> cases[] = {
-        {0, vre_OK},          {1, vre_FileNotFound},  {2, vre_FileNotFound}, {3, vre_PathNotFound},
-        {4, vre_FileError},   {5, vre_networkerror},  {6, vre_MemoryError},  {14, vre_MemoryError},
-        {15, vre_FileError},  {31, vre_FileError},    {32, vre_networkerror}, {36, vre_networkerror},
-        {37, vre_UnknownError}, {38, vre_FileError},  {52, vre_FileError},   {53, vre_networkerror},
-        {55, vre_networkerror}, {56, vre_UnknownError}, {193, vre_UnknownError},
+        {0, vre_OK},
+        {1, vre_FileNotFound},
+        {2, vre_FileNotFound},
+        {3, vre_PathNotFound},
+        {4, vre_FileError},
+        {5, vre_networkerror},
+        {6, vre_MemoryError},
+        {14, vre_MemoryError},
+        {15, vre_FileError},
+        {31, vre_FileError},
+        {32, vre_networkerror},
+        {36, vre_networkerror},
+        {37, vre_UnknownError},
+        {38, vre_FileError},
+        {52, vre_FileError},
+        {53, vre_networkerror},
+        {55, vre_networkerror},
+        {56, vre_UnknownError},
+        {193, vre_UnknownError},
     };
     for (auto [code, result] : cases) EXPECT_EQ(RunErrorFromSystemCode(code), result) << code;
 }
@@ -123,6 +142,7 @@ TEST(TvcRunProg, TheSoftWaitRunsTheApplicationAndEndsWithIt) {
     ticker.OnTimer = TNotifyEvent::Bind<&Log::TickAndQuit>(&log);
 
     TvcRunProg run;
+    log.runner = &run;
     const std::uint64_t start = MonotonicMs();
     run.RunThis("sleep 10");
     const std::uint64_t took = MonotonicMs() - start;
@@ -130,6 +150,9 @@ TEST(TvcRunProg, TheSoftWaitRunsTheApplicationAndEndsWithIt) {
     EXPECT_GE(log.ticks, 5) << "the application's timers ran during the wait";
     EXPECT_GE(took, 100u);
     EXPECT_EQ(run.ReturnCode(), 259) << "the application's end ended the wait, the program still running";
+    EXPECT_EQ(log.seen, std::vector<std::int32_t>(log.seen.size(), 259))
+        << "the program still runs, as seen during the wait";
+    EXPECT_FALSE(log.seen.empty());
 }
 
 // The user closes the form while its runner waits: the messages the wait lets through free the form
@@ -146,6 +169,31 @@ TEST(TvcRunProg, TheFormFreedDuringASoftWait) {
     EXPECT_EQ(Screen->FormCount(), forms - 1) << "the form was freed during the wait";
     EXPECT_EQ(log.events, (std::vector<std::string>{"run", "wait"})) << "no OnFinish from a freed runner";
     EXPECT_FALSE(Application->Terminated());
+}
+
+// A handler of the run itself frees the form, and the runner with it: nothing more of it is touched.
+TEST(TvcRunProg, TheFormFreedByARunsOwnHandler) {
+    struct TFreeForm : TObject {
+        TForm* Form = nullptr;
+        std::vector<std::string> events;
+        void Free(TObject*) {
+            events.push_back("free");
+            delete std::exchange(Form, nullptr);
+        }
+        void Note(TObject*) { events.push_back("more"); }
+    };
+    for (const int at : {0, 1, 2}) { // OnBeforeRun, OnBeforeWait, OnFinish
+        TFreeForm freer;
+        freer.Form = new TForm(nullptr);
+        auto* run = new TvcRunProg(freer.Form);
+        TNotifyEvent* const events[] = {&run->OnBeforeRun, &run->OnBeforeWait, &run->OnFinish};
+        for (int i = 0; i < 3; ++i)
+            *events[i] = i == at ? TNotifyEvent::Bind<&TFreeForm::Free>(&freer)
+                                 : TNotifyEvent::Bind<&TFreeForm::Note>(&freer);
+        run->RunThis("true");
+        EXPECT_EQ(freer.Form, nullptr) << at;
+        EXPECT_EQ(freer.events.back(), "free") << at;
+    }
 }
 
 } // namespace

@@ -336,19 +336,26 @@ TEST_F(TvLedTimers, ALampFreedWhileItsTimersRunLeavesNothingBehind) {
     AdvanceClock(1000);
     Pump();
 
-    // Freed from its own OnChange, inside the blink timer's tick.
+    // Freed from its own OnChange (its form with it), inside the tick of the blink timer or of the
+    // pulse's.
     struct TFreeOnChange : TObject {
         TForm* Form = nullptr;
         void Change(TObject*) { delete std::exchange(Form, nullptr); }
-    } freer;
-    freer.Form = new TForm(nullptr);
-    auto* led = new TvLed(freer.Form);
-    led->SetParent(freer.Form);
-    led->SetBlink(true);
-    led->OnChange = TNotifyEvent::Bind<&TFreeOnChange::Change>(&freer);
-    AdvanceClock(500);
-    EXPECT_EQ(freer.Form, nullptr);
-    Pump();
+    };
+    for (const bool pulse : {false, true}) {
+        TFreeOnChange freer;
+        freer.Form = new TForm(nullptr);
+        auto* led = new TvLed(freer.Form);
+        led->SetParent(freer.Form);
+        if (pulse)
+            led->Pulse(1);
+        else
+            led->SetBlink(true);
+        led->OnChange = TNotifyEvent::Bind<&TFreeOnChange::Change>(&freer);
+        AdvanceClock(500);
+        EXPECT_EQ(freer.Form, nullptr) << (pulse ? "pulse" : "blink");
+        Pump();
+    }
 }
 
 } // namespace

@@ -17,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -465,6 +468,44 @@ TEST_F(TrayTest, AnItemChosenFromTheMenuMayFreeTheForm) {
     EXPECT_FALSE(IsWindow(wnd));
     EXPECT_EQ(log.Events, (Strings{"down R", "rightclick R", "rightmenu"}))
         << "no mouse-up from a freed icon";
+}
+
+// An event of the icon's own frees the form, and the icon and its menus with it, before a menu
+// would pop up or its default item run: nothing of them is touched after.
+TEST_F(TrayTest, AnEventThatFreesTheFormBeforeAMenu) {
+    struct Freer {
+        TForm* form;
+        void Notify(TObject*) { delete std::exchange(form, nullptr); }
+        void Default(TObject*, bool&) { delete std::exchange(form, nullptr); }
+    };
+    struct Case {
+        const char* what;
+        std::vector<UINT> messages;
+    };
+    const Case cases[] = {{"left menu", {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+                          {"right menu", {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+                          {"default item", {WM_LBUTTONDBLCLK}}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (i > 0) {
+            TearDown();
+            SetUp();
+        }
+        tray->SetActive(true);
+        tray->DoDefaultMenu = true;
+        Freer freer{form};
+        tray->OnleftMenu = i == 0 ? TNotifyEvent::Bind<&Freer::Notify>(&freer) : TNotifyEvent();
+        tray->OnRightMenu = i == 1 ? TNotifyEvent::Bind<&Freer::Notify>(&freer) : TNotifyEvent();
+        tray->OnDefaultMenu =
+            i == 2 ? TvcDefaultMenuEvent::Bind<&Freer::Default>(&freer) : TvcDefaultMenuEvent();
+        seam.Clear();
+        log.Events.clear();
+        Callbacks(cases[i].messages);
+        form = nullptr;
+        EXPECT_EQ(freer.form, nullptr) << cases[i].what;
+        EXPECT_EQ(Popups(), Strings{}) << cases[i].what << ": no menu of a freed form";
+        EXPECT_TRUE(std::find(log.Events.begin(), log.Events.end(), "item Open") == log.Events.end())
+            << cases[i].what;
+    }
 }
 
 TEST_F(TrayTest, TheDefaultItemOnlyWhenItCanRun) {

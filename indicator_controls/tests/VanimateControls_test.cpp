@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,7 +27,8 @@ std::unique_ptr<TBitmap> Picture(const std::vector<std::vector<COLORREF>>& rows)
     bitmap->SetSize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
     for (std::size_t y = 0; y < rows.size(); ++y)
         for (std::size_t x = 0; x < rows[y].size(); ++x)
-            bitmap->Canvas()->SetPixels(static_cast<int>(x), static_cast<int>(y), static_cast<TColor>(rows[y][x]));
+            bitmap->Canvas()->SetPixels(static_cast<int>(x), static_cast<int>(y),
+                                        static_cast<TColor>(rows[y][x]));
     return bitmap;
 }
 
@@ -193,7 +195,8 @@ struct AnimatedFixture : FormFixture {
         Animated->SetName("Film");
         Animated->SetTransparent(false);
         Animated->SetBitMap(
-            Picture({{kRed, kRed, kLime, kLime, kBlue, kBlue}, {kRed, kRed, kLime, kLime, kBlue, kBlue}}).get());
+            Picture({{kRed, kRed, kLime, kLime, kBlue, kBlue}, {kRed, kRed, kLime, kLime, kBlue, kBlue}})
+                .get());
         EXPECT_EQ(Animated->Width(), 6);
         Animated->SetBounds(10, 10, 2, 2);
         Animated->SetFrameCount(3);
@@ -283,6 +286,31 @@ TEST_F(TvAnimatedPlay, OnceStopsAtTheEnd) {
     EXPECT_EQ(Animated->Frame(), 0);
     EXPECT_FALSE(Animated->Play());
     EXPECT_EQ(Log.Events, "change Film, change Film, change Film, change Film");
+}
+
+// Freed from its own OnChangeFrame (its form with it), inside its timer's tick: looping, and on the
+// last frame of a play that stops there.
+TEST(TvAnimatedFreed, FromItsOwnOnChangeFrame) {
+    struct TFreeOnChange : TObject {
+        TForm* Form = nullptr;
+        void Change(TObject*) { delete std::exchange(Form, nullptr); }
+    };
+    for (const bool loop : {true, false}) {
+        TFreeOnChange freer;
+        freer.Form = new TForm(nullptr);
+        auto* animated = new TvAnimated(freer.Form);
+        animated->SetBitMap(Picture({{kRed, kRed, kLime, kLime}, {kRed, kRed, kLime, kLime}}).get());
+        animated->SetBounds(10, 10, 2, 2);
+        animated->SetFrameCount(2);
+        animated->SetParent(freer.Form);
+        animated->SetLoop(loop);
+        animated->SetInterval(1000);
+        animated->SetPlay(true);
+        animated->OnChangeFrame = TNotifyEvent::Bind<&TFreeOnChange::Change>(&freer);
+        AdvanceClock(1000);
+        EXPECT_EQ(freer.Form, nullptr) << (loop ? "looping" : "stopping on the last frame");
+        Pump();
+    }
 }
 
 // Two lines across the top, or down the left side: shadow over highlight, or raised the reverse.

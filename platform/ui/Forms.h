@@ -9,6 +9,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Controls.h"
 
+#include <atomic>
 #include <climits>
 #include <exception>
 #include <functional>
@@ -413,7 +414,8 @@ private:
     std::string title_;
     HWND handle_ = 0;
     std::string handleText_;
-    bool terminated_ = false;
+    // Read by worker threads too (a timer's worker stops when the program ends).
+    std::atomic<bool> terminated_{false};
     bool running_ = false;
     void* runLoop_ = nullptr;
 };

@@ -19,6 +19,31 @@
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 VX_ENUM_RANGE(TThreadPriority, TThreadPriority::tpIdle, TThreadPriority::tpTimeCritical)
 
+class TThread;
+
+// A thread's Priority. Assigned before the thread starts or while it runs, from any thread, it gives
+// the thread that weight with the system's scheduler, relative to the process: below normal always
+// takes effect; above normal only where the process may raise its threads, and elsewhere the thread
+// stays as it is. It reads back what was assigned.
+class TThreadPriorityProperty {
+public:
+    TThreadPriorityProperty& operator=(TThreadPriority value);
+    TThreadPriorityProperty& operator=(const TThreadPriorityProperty& other) { return *this = other.Get(); }
+    operator TThreadPriority() const { return Get(); }
+    TThreadPriority Get() const;
+    friend bool operator==(const TThreadPriorityProperty& a, TThreadPriority b) { return a.Get() == b; }
+
+private:
+    friend class TThread;
+    explicit TThreadPriorityProperty(TThread* owner) : owner_(owner) {}
+    TThreadPriorityProperty(const TThreadPriorityProperty&) = delete;
+    TThread* owner_;
+};
+
+// The priority the calling thread runs with, as its scheduler weight stands now (a raise the system
+// refused reads as what the thread kept).
+TThreadPriority CurrentThreadPriority();
+
 class TThread {
 public:
     using TThreadMethod = std::function<void()>;
@@ -48,7 +73,7 @@ public:
 
     bool FreeOnTerminate = false;
     int ReturnValue = 0;
-    TThreadPriority Priority = TThreadPriority::tpNormal;
+    TThreadPriorityProperty Priority{this};
     // Runs on the main thread (through Synchronize) after Execute returns.
     TNotifyEvent OnTerminate;
 
@@ -66,6 +91,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     friend struct ThreadRunner;
+    friend class TThreadPriorityProperty;
 };
 
 // Runs every synchronized call waiting for the main thread; returns true when one ran. The pumps

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Sync.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -67,7 +69,8 @@ struct Mode {
     const char* name;
     bool thread, sync;
 };
-const Mode kModes[] = {{"synchronized thread", true, true}, {"free thread", true, false}, {"multimedia", false, true}};
+const Mode kModes[] = {
+    {"synchronized thread", true, true}, {"free thread", true, false}, {"multimedia", false, true}};
 
 } // namespace
 
@@ -137,6 +140,44 @@ TEST(TLuxHiTimer, UnsynchronizedTicksRunOnTheWorker) {
     timer.SetEnabled(false);
     EXPECT_GE(rec.ticks, 3) << "no pumping needed";
     EXPECT_EQ(rec.offMain, rec.ticks);
+}
+
+TEST(TLuxHiTimer, TheWorkerRunsAtTheThreadPriority) {
+    Recorder rec;
+    std::atomic<TThreadPriority> seen{TThreadPriority::tpNormal};
+    rec.actOn = 1;
+    rec.action = [&] { seen = CurrentThreadPriority(); };
+    TLuxHiTimer timer(nullptr, 2);
+    timer.SetSynchronize(false); // the handler runs on the worker
+    timer.SetThreadPriority(TThreadPriority::tpLower);
+    timer.SetOnTimer(rec.Event());
+    timer.SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return rec.ticks >= 1; }));
+    timer.SetEnabled(false);
+    EXPECT_EQ(seen, TThreadPriority::tpLower);
+}
+
+// The program ending during the worker's sleep: the sleep ends without a tick (on the worker itself
+// in free-thread mode, where no pump stands between the sleep and the handler).
+TEST(TLuxHiTimer, NoTickAfterTheProgramEndedDuringTheSleep) {
+    Recorder rec;
+    std::atomic<std::uint64_t> firstAt{0};
+    rec.actOn = 1;
+    rec.action = [&] { firstAt = MonotonicMs(); };
+    TLuxHiTimer timer(nullptr, 200);
+    timer.SetSynchronize(false);
+    timer.SetOnTimer(rec.Event());
+    timer.SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return firstAt != 0; }));
+    // Well into the sleep that follows the first tick.
+    ASSERT_TRUE(PumpUntil([&] { return MonotonicMs() >= firstAt + 60; }));
+    Application->Terminate();
+    // Past the end of that sleep and of the next.
+    const std::uint64_t until = firstAt + 500;
+    while (MonotonicMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(rec.ticks, 1);
+    timer.SetEnabled(false);
+    Application->ResetTerminated();
 }
 
 TEST(TLuxHiTimer, TicksGoOnAfterAnException) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -156,6 +157,65 @@ TEST(TLuxTimerPool, TicksGoOnAfterAnException) {
     EXPECT_EQ(rec.errors, (std::vector<std::string>{"handler failed"}));
     EXPECT_EQ(rec.ticks.size(), 3u) << "every tick after the failed one still calls";
     EXPECT_FALSE(pool.GetTimer(1) == nullptr);
+}
+
+// The report of a handler's exception may pump messages: a tick arriving then is dropped, as one
+// arriving while a handler pumps is.
+TEST(TLuxTimerPool, ATickDuringTheReportOfAnExceptionIsDropped) {
+    TLuxTimerPool pool(nullptr, 50);
+    Recorder rec(&pool);
+    rec.throwOn = 1;
+    struct Report : TObject {
+        TLuxTimerPool* pool = nullptr;
+        int depth = 0;
+        int deepest = 0;
+        void Failed(TObject*, Exception*) {
+            deepest = std::max(deepest, ++depth);
+            if (depth < 5) Ticks(*pool, 1); // bounded, in case the tick is not dropped
+            --depth;
+        }
+    } report;
+    report.pool = &pool;
+    const auto saved = Application->OnException;
+    Application->OnException = TExceptionEvent::Bind<&Report::Failed>(&report);
+    pool.AddTimer(1, 50, rec.Event());
+    Ticks(pool, 1);
+    Application->OnException = saved;
+    EXPECT_EQ(rec.ticks.size(), 1u) << "the handlers ran again inside the report";
+    EXPECT_EQ(report.deepest, 1);
+    Ticks(pool, 1);
+    EXPECT_EQ(rec.ticks.size(), 2u) << "the next tick after the report is handled";
+}
+
+// A handler that always raises: the shared tick counter still advances, so every item keeps its own
+// period, the raising one as well.
+TEST(TLuxTimerPool, AHandlerThatRaisesDoesNotStopTheTickCounter) {
+    TLuxTimerPool pool(nullptr, 50);
+    Recorder slow(&pool);
+    Recorder failing(&pool);
+    failing.throwOn = static_cast<std::size_t>(-1);
+    struct Quiet : TObject {
+        int reports = 0;
+        void Failed(TObject*, Exception*) { ++reports; }
+    } quiet;
+    struct Always : TObject {
+        Recorder* rec = nullptr;
+        void Tick(TObject* sender) {
+            rec->Tick(sender);
+            throw Exception("always");
+        }
+    } always;
+    always.rec = &failing;
+    const auto saved = Application->OnException;
+    Application->OnException = TExceptionEvent::Bind<&Quiet::Failed>(&quiet);
+    pool.AddTimer(1, 150, slow.Event());
+    pool.AddTimer(2, 100, TNotifyEvent::Bind<&Always::Tick>(&always));
+    Ticks(pool, 12);
+    Application->OnException = saved;
+    EXPECT_EQ(failing.ticks, (std::vector<int>{2, 4, 6, 8, 10, 12}));
+    EXPECT_EQ(slow.ticks, (std::vector<int>{3, 6, 9, 12}));
+    EXPECT_EQ(quiet.reports, 6);
+    EXPECT_EQ(pool.TickCounter(), 13);
 }
 
 TEST_F(LuxclassTest, ApplicationTimerSlots) {

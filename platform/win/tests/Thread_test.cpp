@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -196,6 +200,61 @@ TEST(TThread, HandleCanBeWaitedOnWithOtherObjects) {
     EXPECT_EQ(WaitForSingleObject(threadOnly, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForMultipleObjects(2, handles, true, 0), WAIT_OBJECT_0);
     EXPECT_FALSE(SetEvent(threadOnly)); // not an event
+}
+
+// Whether this process may raise a thread above normal (a privileged one may).
+bool MayRaiseThreads() {
+    bool may = false;
+    std::thread probe([&] {
+        const id_t self = static_cast<id_t>(gettid());
+        const int nice = getpriority(PRIO_PROCESS, self);
+        may = setpriority(PRIO_PROCESS, self, nice - 1) == 0;
+    });
+    probe.join();
+    return may;
+}
+
+TEST(TThread, RunsWithThePriorityItIsGivenBeforeAndAfterItStarts) {
+    std::atomic<int> step{0};
+    std::atomic<TThreadPriority> atStart{TThreadPriority::tpNormal};
+    std::atomic<TThreadPriority> later{TThreadPriority::tpNormal};
+    LambdaThread t([&](LambdaThread&) {
+        atStart = CurrentThreadPriority();
+        step = 1;
+        testing_wait::Until([&] { return step == 2; });
+        later = CurrentThreadPriority();
+    });
+    t.Priority = TThreadPriority::tpLower;
+    t.Start();
+    ASSERT_TRUE(testing_wait::Until([&] { return step == 1; }));
+    t.Priority = TThreadPriority::tpLowest; // while it runs, from another thread
+    step = 2;
+    t.WaitFor();
+    EXPECT_EQ(atStart, TThreadPriority::tpLower);
+    EXPECT_EQ(later, TThreadPriority::tpLowest);
+    EXPECT_EQ(t.Priority, TThreadPriority::tpLowest);
+    EXPECT_EQ(CurrentThreadPriority(), TThreadPriority::tpNormal) << "the main thread is left alone";
+
+    // A thread started from a lowered one still runs at normal when that is its priority.
+    std::atomic<TThreadPriority> child{TThreadPriority::tpIdle};
+    LambdaThread parent([&](LambdaThread&) {
+        LambdaThread inner([&](LambdaThread&) { child = CurrentThreadPriority(); });
+        inner.Start();
+        inner.WaitFor();
+    });
+    parent.Priority = TThreadPriority::tpIdle;
+    parent.Start();
+    parent.WaitFor();
+    if (MayRaiseThreads()) {
+        EXPECT_EQ(child, TThreadPriority::tpNormal);
+        // Above normal where the process may raise its threads.
+        std::atomic<TThreadPriority> raised{TThreadPriority::tpNormal};
+        LambdaThread high([&](LambdaThread&) { raised = CurrentThreadPriority(); });
+        high.Priority = TThreadPriority::tpHighest;
+        high.Start();
+        high.WaitFor();
+        EXPECT_EQ(raised, TThreadPriority::tpHighest);
+    }
 }
 
 } // namespace
