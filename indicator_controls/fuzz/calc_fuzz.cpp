@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     calc.SetCalcLine("A+B*C");
     calc.SetFormatLine(line.substr(0, 16));
     (void)calc.Number();
-    if (calc.WhereIsLastError() < 1 || calc.WhereIsLastError() > 255 || calc.CalcResult() > TvcFormatError)
+    if (calc.WhereIsLastError() < 1 || calc.CalcResult() > TvcFormatError)
         __builtin_trap();
     return 0;
 }

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#ifndef VX_FUZZ_CORPUS
-#error "built by vx_add_fuzz_targets, which names the target's corpus"
+#if !defined(VX_FUZZ_CORPUS) || !defined(VX_FUZZ_TARGET)
+#error "built by vx_add_fuzz_targets, which names the target and its corpus"
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -51,7 +51,8 @@ std::string RunInput(const std::string& name, const std::vector<char>& bytes) {
     return {};
 }
 
-TEST(FuzzSeeds, EverySeedRunsClean) {
+// Named after the fuzz program: FuzzSeeds.<library>_<name>_fuzz.
+TEST(FuzzSeeds, VX_FUZZ_TARGET) {
     if (LLVMFuzzerInitialize) {
         std::string program = "fuzz";
         char* args[] = {program.data(), nullptr};
