@@ -4,8 +4,8 @@
 #   tools/testing/tsan-tests.sh <build dir> [folder ...]
 # A folder (platform, platform/win, visual_controls ...) takes every test program beneath it; none
 # takes the whole tree.
-# TSAN_JOBS (default 3) programs run at once; each one's output goes to <build>/tsan-logs/. Ends
-# non-zero when a program reports a race or fails a test.
+# TSAN_JOBS (default 3) programs run at once, in <build>/tsan-logs/, where their output and whatever
+# they leave behind go. Ends non-zero when a program reports a race or fails a test.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:?usage: tools/testing/tsan-tests.sh <build dir> [folder ...]}")
@@ -26,7 +26,7 @@ done
 [ ${#programs[@]} -gt 0 ] || { echo "no test programs under $build" >&2; exit 1; }
 
 printf '%s\n' "${programs[@]}" |
-  xargs -P "${TSAN_JOBS:-3}" -I{} sh -c 'p="$1"; "$p" >"$2/$(basename "$p").log" 2>&1' _ {} "$logs"
+  xargs -P "${TSAN_JOBS:-3}" -I{} sh -c 'p="$1"; cd "$2" && "$p" >"$(basename "$p").log" 2>&1' _ {} "$logs"
 
 bad=0
 for p in "${programs[@]}"; do
