@@ -1,6 +1,8 @@
 // libFuzzer target for the packet matcher: random packet setups and a random stream, fed whole, in
 // random splits and byte by byte, must deliver the same packets in the same order.
+#include "communications/CommunicationsUnits.h"
 #include "communications/tests/support/PacketRun.h"
+#include "platform/ui/Forms.h"
 
 #include "platform/win/Messages.h"
 
@@ -76,6 +78,8 @@ std::string Describe(const std::vector<TPacketSetup>& Setups, const std::vector<
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeCommunicationsUnits();
     MainThreadId(); // the fuzzer's thread runs the messages
     return 0;
 }

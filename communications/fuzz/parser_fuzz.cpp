@@ -1,10 +1,19 @@
 // libFuzzer target for the VT100 escape-sequence parser: any byte stream keeps it inside its bounds,
 // and every result describes itself consistently.
+#include "communications/CommunicationsUnits.h"
 #include "communications/VXTrmPsr.h"
+#include "platform/ui/Forms.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeCommunicationsUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TVxVT100Parser parser;

@@ -1,7 +1,9 @@
 // libFuzzer target for the terminal's screen buffer: random sequences of its operations, resizing
 // included, with arguments far outside the grid. Every cell stays addressable, the cursor stays in
 // the grid and nothing is touched outside it.
+#include "communications/CommunicationsUnits.h"
 #include "communications/VXTrmBuf.h"
+#include "platform/ui/Forms.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -73,6 +75,13 @@ void CheckInvariants(TVxTerminalBuffer& b) {
 }
 
 } // namespace
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeCommunicationsUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Reader in(data, size);

@@ -1,8 +1,10 @@
 // libFuzzer target for the TTY emulator over its screen buffer: random bytes, some passed through an
 // OnProcessChar handler that adds commands with random parameters, mixed with resizing. The cursor
 // stays in the grid and nothing is touched outside it.
+#include "communications/CommunicationsUnits.h"
 #include "communications/VXTrmEmu.h"
 #include "communications/fuzz/CursorCheck.h"
+#include "platform/ui/Forms.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -36,6 +38,13 @@ struct Fuzz {
 };
 
 } // namespace
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeCommunicationsUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Fuzz f{data, size};

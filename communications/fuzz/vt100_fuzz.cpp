@@ -2,8 +2,10 @@
 // random blocks, mixed with resizing, typed keys and the upper-half display switch. The cursor
 // stays in the grid, every line attribute and blink run lies inside it, and nothing is touched
 // outside it.
+#include "communications/CommunicationsUnits.h"
 #include "communications/VXTrmEmu.h"
 #include "communications/fuzz/CursorCheck.h"
+#include "platform/ui/Forms.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -19,6 +21,13 @@
             __builtin_trap();                                                                                \
         }                                                                                                    \
     } while (0)
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeCommunicationsUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::size_t pos = 0;

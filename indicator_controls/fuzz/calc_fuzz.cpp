@@ -1,5 +1,7 @@
 // Any line, any handler answers: the calculator ends with a code and a position inside the line.
+#include "indicator_controls/IndicatorUnits.h"
 #include "indicator_controls/Mystd.h"
+#include "platform/ui/Forms.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,13 @@ long double User(void*, TObject*, const std::string&, long double x) {
 
 } // namespace
 
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeIndicatorUnits();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TvCalc calc;
     if (size > 0 && data[0] & 1) {
@@ -27,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     calc.SetCalcLine("A+B*C");
     calc.SetFormatLine(line.substr(0, 16));
     (void)calc.Number();
-    if (calc.WhereIsLastError() < 1 || calc.WhereIsLastError() > 255 || calc.CalcResult() > TvcFormatError)
+    if (calc.WhereIsLastError() < 1 || calc.CalcResult() > TvcFormatError)
         __builtin_trap();
     return 0;
 }

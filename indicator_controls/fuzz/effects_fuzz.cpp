@@ -1,12 +1,21 @@
 // Any picture of up to 24 x 24 pixels and any filter argument: the in-place filters stay inside the
 // rows (the padding at each row's end is never written), and a blur of one flat colour keeps it.
+#include "indicator_controls/IndicatorUnits.h"
 #include "indicator_controls/Vanimate.h"
+#include "platform/ui/Forms.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeIndicatorUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 7) return 0;

@@ -1,6 +1,8 @@
 // Any bytes as a stored region: loading either raises the read error and leaves the region as it
 // was, or takes a block that makes a region and saves back to the same bytes.
+#include "indicator_controls/IndicatorUnits.h"
 #include "indicator_controls/Std2.h"
+#include "platform/ui/Forms.h"
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/rtl/Exceptions.h"
@@ -10,6 +12,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeIndicatorUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::uint8_t kEmpty[4] = {0, 0, 0, 0};

@@ -13,6 +13,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/sound/tests/WaveFixture.h"
 #include "platform/ui/Filer.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/tests/support/JpegFixture.h"
 #include "tools/testing/PeFixture.h"
@@ -568,6 +569,7 @@ int main(int argc, char** argv) {
     }
     gRoot = argv[1];
     try {
+        Application->Initialize();
         InitializeCommunicationsUnits();
         InitializeVisualUnits();
         InitializeIndicatorUnits();

@@ -5,6 +5,7 @@
 // Run as: visual_controls_cont_form_fuzz -max_len=4096 corpus/
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Filer.h"
+#include "platform/ui/Forms.h"
 #include "visual_controls/Luxcont.h"
 #include "visual_controls/VisualUnits.h"
 
@@ -29,18 +30,14 @@ std::string Binary(const std::string& name, const std::string& value) {
     return Str(name) + '\x07' + Str(value);
 }
 
-const bool kReady = [] {
-    InitializeVisualUnits();
-    // Constructing one of each registers the item classes with the reader.
-    TLuxBitmapList b(nullptr);
-    TLuxImageList i(nullptr);
-    TLuxStringList s(nullptr);
-    TLuxGenericList g(nullptr);
-    TLuxWaveList w(nullptr);
-    return true;
-}();
-
 } // namespace
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeVisualUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -3,7 +3,9 @@
 // was; a record that was read is written again and reads back.
 // Run as: visual_controls_cont_items_fuzz -max_len=4096 corpus/
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "visual_controls/Luxcont.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,13 @@ std::unique_ptr<TLuxListItem> Make(unsigned kind) {
 }
 
 } // namespace
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeVisualUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

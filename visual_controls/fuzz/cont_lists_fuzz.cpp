@@ -3,7 +3,9 @@
 // offsets. Bad data raises EReadError or the "Cannot open file" error and leaves the list as it was.
 // Run as: visual_controls_cont_lists_fuzz -max_len=8192 corpus/
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "visual_controls/Luxcont.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,13 @@ const std::string& ScratchFile() {
 }
 
 } // namespace
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeVisualUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -5,7 +5,9 @@
 // Run as: visual_controls_cont_strips_fuzz -max_len=4096 corpus/
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Filer.h"
+#include "platform/ui/Forms.h"
 #include "visual_controls/Luxcont.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +32,13 @@ private:
 };
 
 } // namespace
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeVisualUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return 0;

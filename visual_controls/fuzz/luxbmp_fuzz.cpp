@@ -5,8 +5,10 @@
 // the pixels before the call (sources that fall outside a bitmap leave the pixel alone). The
 // sanitizers watch every read and write.
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "visual_controls/LuxEffect.h"
 #include "visual_controls/Luxbmp.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <algorithm>
 #include <climits>
@@ -260,6 +262,13 @@ void Operation(Input& in) {
 }
 
 } // namespace
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeVisualUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Input in(data, size);

@@ -2,7 +2,9 @@
 // EReadError, never read or written out of bounds; what it expands to compresses back to a block
 // that expands to the same bytes. Run as: visual_controls_lzrw_fuzz -max_len=33000 corpus/
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "visual_controls/Luxprocs.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,13 @@ void RoundTrip(const std::uint8_t* data, std::size_t size) {
 }
 
 } // namespace
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeVisualUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65535) return 0;

@@ -2,11 +2,20 @@
 // the stream. Every input is read or refused with an exception of the run time or the class library.
 // Run as: visual_controls_records_fuzz -max_len=70000 corpus/
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "visual_controls/Luxstreamutils.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeVisualUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

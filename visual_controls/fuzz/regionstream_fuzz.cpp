@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Filer.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/tests/support/ComponentStream.h"
 #include "visual_controls/VisualUnits.h"
 #include "visual_controls/luxregion.h"
@@ -26,8 +27,6 @@ struct Template {
     std::string bytes;
     std::size_t list = 0, end = 0;
     Template() {
-        // Here, not at static start-up: the library needs the application object.
-        InitializeVisualUnits();
         TLuxFormShape shape(nullptr);
         shape.Region()->Points()->AddPoint(TPoint(1, 2));
         TMemoryStream s;
@@ -41,6 +40,13 @@ struct Template {
 };
 
 } // namespace
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeVisualUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Template t;

@@ -3,11 +3,20 @@
 // EErrorCheckingWave; what loads reports its format.
 // Run as: visual_controls_wave_fuzz -max_len=4096 corpus/
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "visual_controls/Luxwave.h"
+#include "visual_controls/VisualUnits.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Started where a program starts the libraries: once the application is set up.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Application->Initialize();
+    InitializeVisualUnits();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

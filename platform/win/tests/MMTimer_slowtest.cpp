@@ -23,6 +23,9 @@ struct Ticks {
     std::atomic<bool> killOwn{false}; // the first call kills its own timer
     std::atomic<bool> inside{false};
     std::vector<Clock::time_point> at; // written only by the timer's thread until it is killed
+    // Calls that have returned: each call's last touch of this record, so a test that has seen it
+    // counted may let the record go even though nothing joined the timer's thread.
+    std::atomic<int> finished{0};
 };
 
 void Tick(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
@@ -35,6 +38,7 @@ void Tick(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
         EXPECT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);
     }
     t->inside = false;
+    ++t->finished;
 }
 
 // The threads of the process; a timer's own thread is gone once it ended for good.
@@ -81,7 +85,7 @@ TEST(MMTimer, OneShotAndKills) {
     Ticks once;
     const UINT id = timeSetEvent(10, 0, Tick, reinterpret_cast<DWORD_PTR>(&once), TIME_ONESHOT);
     ASSERT_NE(id, 0u);
-    EXPECT_TRUE(testing_wait::Until([&] { return Threads() == threads; }))
+    EXPECT_TRUE(testing_wait::Until([&] { return once.finished == 1 && Threads() == threads; }))
         << "the one-shot timer's thread ended";
     EXPECT_EQ(once.count, 1);
     EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM) << "a one-shot timer is gone after its call";
@@ -90,7 +94,7 @@ TEST(MMTimer, OneShotAndKills) {
     Ticks own;
     own.killOwn = true;
     ASSERT_NE(timeSetEvent(10, 0, Tick, reinterpret_cast<DWORD_PTR>(&own), TIME_PERIODIC), 0u);
-    EXPECT_TRUE(testing_wait::Until([&] { return own.count >= 1 && Threads() == threads; }))
+    EXPECT_TRUE(testing_wait::Until([&] { return own.finished >= 1 && Threads() == threads; }))
         << "the timer's thread ended after the kill";
     EXPECT_EQ(own.count, 1);
 
