@@ -9,6 +9,7 @@
 #pragma once
 
 #include "communications/VxDefine.h"
+#include "platform/rtl/EnumRange.h"
 #include "platform/ui/Classes.h"
 #include "platform/ui/Collection.h"
 #include "platform/ui/Graphics.h"
@@ -116,6 +117,11 @@ enum TVxEmuCommand {
     ecCursorBlock
 #endif
 };
+#if VX_CURSOR_SHAPE_COMMANDS
+VX_ENUM_RANGE(TVxEmuCommand, ecNone, ecCursorBlock)
+#else
+VX_ENUM_RANGE(TVxEmuCommand, ecNone, ecDeviceStatusReport)
+#endif
 
 class TVxEmuCommandParamsItem : public TCollectionItem {
 public:
