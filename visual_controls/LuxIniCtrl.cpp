@@ -400,9 +400,11 @@ void LuxLoadObjectProperties(TCustomIniFile* IniFile, const std::string& Section
         if (!p->HasSetter()) continue;
         if (IsOrdinalKind(p->Kind)) {
             const std::int64_t current = p->GetOrd(Object);
-            if (IniFile->ValueExists(Section, p->Name))
-                p->SetOrd(Object, IniFile->ReadInteger(Section, p->Name, static_cast<int>(current)));
-            else
+            if (IniFile->ValueExists(Section, p->Name)) {
+                // A value outside the property's type (an edited file) leaves the property as it was.
+                const std::int64_t v = IniFile->ReadInteger(Section, p->Name, static_cast<int>(current));
+                if (p->InRange(v)) p->SetOrd(Object, v);
+            } else
                 p->SetOrd(Object, p->Default ? *p->Default : current);
         } else if (p->Kind == TTypeKind::tkFloat) {
             const std::string text = IniFile->ReadString(Section, p->Name, "");

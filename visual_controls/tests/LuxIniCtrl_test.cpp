@@ -516,3 +516,30 @@ TEST_F(LuxIniCtrlTest, ControlsKeepTheirNewlyPublishedValuesAndSkipEventsAndObje
     EXPECT_FALSE(other->Ctl3D);
     EXPECT_FALSE(other->ParentCtl3D());
 }
+
+// A settings file is edited by hand: a number outside a property's type leaves the property as it
+// was, and the control still paints.
+TEST_F(LuxIniCtrlTest, AValueOutsideAPropertysTypeLeavesItAsItWas) {
+    store.SetTarget(itIniFile);
+    store.SetIniFile(home.Vexo() + "/controls.ini");
+    store.IniPrefix = ppFixed;
+    TForm form(nullptr);
+    auto* label = new TLuxLabel(&form);
+    label->SetParent(&form);
+    label->SetBounds(10, 10, 60, 30);
+    label->SetCaption("Text");
+    label->SetAlignment(agBottomRight);
+    TBitmap picture;
+    picture.SetSize(100, 60);
+    for (const char* value : {"13107712", "-1", "9"}) {
+        store.WriteString("Label", "Alignment", value);
+        store.WriteString("Label", "Caption", value);
+        store.ReadObject("Label", label);
+        EXPECT_EQ(label->Alignment(), agBottomRight) << value;
+        EXPECT_EQ(label->Caption(), value) << "the rest is read";
+        form.PaintTo(picture.Canvas()->Handle(), 0, 0);
+    }
+    store.WriteString("Label", "Alignment", "0");
+    store.ReadObject("Label", label);
+    EXPECT_EQ(label->Alignment(), agTopLeft);
+}
