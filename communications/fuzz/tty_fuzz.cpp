@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else if (op == 0xF2) {
                 b->tbSetSVRowCount(static_cast<int>(f.Byte() % 120));
             } else {
-                const std::size_t n = std::min<std::size_t>(f.Byte(), f.size - f.pos);
+                // The length byte first: what is left is counted after it.
+                const std::size_t wanted = f.Byte();
+                const std::size_t n = std::min<std::size_t>(wanted, f.size - f.pos);
                 emu.ProcessBlock(reinterpret_cast<const char*>(f.data + f.pos), static_cast<int>(n), csPort);
                 f.pos += n;
             }

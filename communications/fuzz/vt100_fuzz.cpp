@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else if (op == 0xF4) {
                 emu.SetDisplayUpperASCII(!emu.DisplayUpperASCII());
             } else {
-                const std::size_t n = std::min<std::size_t>(byte(), size - pos);
+                // The length byte first: what is left is counted after it.
+                const std::size_t wanted = byte();
+                const std::size_t n = std::min<std::size_t>(wanted, size - pos);
                 emu.ProcessBlock(reinterpret_cast<const char*>(data + pos), static_cast<int>(n), csPort);
                 pos += n;
             }

@@ -667,14 +667,17 @@ TEST_F(PacketTest, PacketsOwnedWithThePortGoTogether) {
 
 // A packet without a port takes the first one made on its owner after it.
 TEST(PacketOnAnOwner, TakesThePortMadeOnItsOwnerAfterIt) {
-    TComponent form(nullptr);
-    auto* p = new TVexDataPacket(&form);
-    auto* port = new TVexComPort(&form);
-    ProcessMessages();
-    EXPECT_EQ(p->ComPort(), port);
-    new TVexComPort(&form);
-    ProcessMessages();
-    EXPECT_EQ(p->ComPort(), port) << "one is enough";
+    {
+        TComponent form(nullptr);
+        auto* p = new TVexDataPacket(&form);
+        auto* port = new TVexComPort(&form);
+        ProcessMessages();
+        EXPECT_EQ(p->ComPort(), port);
+        new TVexComPort(&form);
+        ProcessMessages();
+        EXPECT_EQ(p->ComPort(), port) << "one is enough";
+    }
+    ProcessMessages(); // the port's collector frees itself once its last packet left
 }
 
 TEST_F(PacketTest, ClosingDisarmsAndOpeningArmsAgain) {
