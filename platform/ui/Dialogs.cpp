@@ -376,8 +376,7 @@ bool TOpenDialog::Execute() {
     // entered leaves it as it was.
     if (chosen && !Options.Contains(ofNoChangeDir)) {
         const std::string folder = ExtractFilePath(FileName);
-        if (!folder.empty() && ::chdir(PosixFileName(folder).c_str()) != 0) {
-        }
+        if (!folder.empty()) [[maybe_unused]] const int rc = ::chdir(PosixFileName(folder).c_str());
     }
     if (OnClose) OnClose(this);
     return chosen;
