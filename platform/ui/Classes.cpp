@@ -29,21 +29,27 @@ PendingInsertions& Pending() {
 
 constexpr UINT kDeliverInsertions = WM_USER + 1;
 
-// The thread's window whose message delivers what waits.
+template <typename Pred>
+void ForgetWhere(Pred pred) {
+    PendingInsertions& p = Pending();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.list.erase(std::remove_if(p.list.begin(), p.list.end(), pred), p.list.end());
+}
+
+void Forget(TComponent* component) {
+    ForgetWhere([&](const auto& e) { return e.first == component; });
+}
+
+// The thread's window whose message delivers what waits. A thread that ends without pumping again
+// takes its notices with it: a later thread given the same id must not deliver them.
 struct DeliveryWindow {
     HWND wnd = 0;
     ~DeliveryWindow() {
+        const std::thread::id self = std::this_thread::get_id();
+        ForgetWhere([&](const auto& e) { return e.second == self; });
         if (wnd) DestroyWindow(wnd);
     }
 };
-
-void Forget(TComponent* component) {
-    PendingInsertions& p = Pending();
-    std::lock_guard<std::mutex> g(p.lock);
-    p.list.erase(
-        std::remove_if(p.list.begin(), p.list.end(), [&](const auto& e) { return e.first == component; }),
-        p.list.end());
-}
 
 bool OwnedBy(const TComponent* component, const TComponent* owner) {
     for (const TComponent* o = component->Owner(); o; o = o->Owner())

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Outside the anonymous namespace, so that the reader finds them by their plain class names.
@@ -222,6 +223,29 @@ TEST(TComponentTest, ComponentsJoiningAnOwnerAreHeardOfOnceWhole) {
         EXPECT_EQ(user->Gadget, read->FindComponent("G"));
         EXPECT_EQ(user->Heard, (std::vector<std::string>{"gadget  while loading", "loaded with G"}));
     }
+}
+
+// A thread that ends without pumping again takes its waiting notices with it: a thread started
+// later, which the system may give the same id, delivers none of them.
+TEST(TComponentTest, NoticesOfAThreadThatEndedAreNotDeliveredByALaterOne) {
+    TComponent owner(nullptr);
+    TGadgetUser* user = nullptr;
+    std::thread::id first;
+    std::thread([&] {
+        first = std::this_thread::get_id();
+        user = new TGadgetUser(&owner);
+        (new TGadget(&owner))->SetName("G");
+    }).join();
+    bool sameId = false;
+    std::thread([&] {
+        sameId = std::this_thread::get_id() == first;
+        TComponent other(nullptr);
+        new TComponent(&other);
+        ProcessMessages();
+    }).join();
+    ProcessMessages();
+    EXPECT_EQ(user->Gadget, nullptr) << (sameId ? "the later thread had the same id" : "another id");
+    EXPECT_TRUE(user->Heard.empty());
 }
 
 } // namespace
