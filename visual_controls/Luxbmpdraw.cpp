@@ -11,6 +11,7 @@
 #include "visual_controls/Luxbevel.h"
 #include "visual_controls/Luxclass.h"
 #include "visual_controls/Luxprocs.h"
+#include "visual_controls/Luxutils.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,8 +35,8 @@ void DrawOne(HDC dc, const TRect& T, TCanvas* SrcCanvas, const TRect& SrcRect, u
         Canvas->BrushCopy(T, BrushBitmap, SrcRect, BrushBitmap->TransparentColor());
         return;
     }
-    if (Flags & LuxBmpMasked) {
-        if (!MaskCanvas || !SrcCanvas) return;
+    if ((Flags & LuxBmpMasked) && MaskCanvas) {
+        if (!SrcCanvas) return;
         StretchBlt(dc, T.Left, T.Top, T.Width(), T.Height(), MaskCanvas->Handle(), SrcRect.Left, SrcRect.Top,
                    w, h, SRCAND);
         StretchBlt(dc, T.Left, T.Top, T.Width(), T.Height(), SrcCanvas->Handle(), SrcRect.Left, SrcRect.Top,
@@ -88,8 +89,10 @@ TRect LuxBmpDrawExt(TCanvas* Canvas, const TRect& Dest, TCanvas* SrcCanvas, cons
     auto* brushBitmap = dynamic_cast<TBitmap*>(Extra);
     auto* maskCanvas = dynamic_cast<TCanvas*>(Extra);
     TBitmap mask, image;
+    // A masked draw without a mask canvas falls through to the transparent draw or the plain copy.
+    const bool masked = (Flags & LuxBmpMasked) && maskCanvas;
     const bool transparent =
-        !(Flags & (LuxBmpBrushCopy | LuxBmpMasked)) && (Flags & LuxBmpTransparent) && SrcCanvas;
+        !(Flags & LuxBmpBrushCopy) && !masked && (Flags & LuxBmpTransparent) && SrcCanvas;
     if (transparent) LuxBmpCreateMasksExt(SrcCanvas, SrcRect, &mask, &image, Color);
 
     const int oldStretch = SetStretchBltMode(dc, COLORONCOLOR);
@@ -120,7 +123,7 @@ TRect LuxBmpDraw(TCanvas* Canvas, const TRect& Dest, TBitmap* Bitmap, unsigned s
 
 TRect LuxBmpClipDraw(TCanvas* Canvas, const TRect& Dest, TBitmap* Bitmap, unsigned short Flags, int Offset,
                      TColor Color) {
-    if (!Bitmap || Bitmap->Empty()) return TRect();
+    if (!Bitmap) return TRect();
     TCanvas* src = Bitmap->Canvas();
     if (src->PenPos().X == -1) return TRect();
     const TRect srcRect = Rect(0, 0, Bitmap->Width(), Bitmap->Height());
@@ -134,14 +137,8 @@ TRect LuxBmpClipDrawExt(TCanvas* Canvas, const TRect& Dest, TCanvas* SrcCanvas, 
     if (!Canvas) return TRect();
     if (!(Flags & LuxBmpClip))
         return LuxBmpDrawExt(Canvas, Dest, SrcCanvas, SrcRect, Flags, Color, nullptr, Extra);
-    TRect clip = Dest;
-    if (Offset != 0) {
-        const int dx = static_cast<std::int16_t>(Offset & 0xFFFF);
-        const int dy = static_cast<std::int16_t>((Offset >> 16) & 0xFFFF);
-        clip = Rect(Dest.Left + dx, Dest.Top + dy, Dest.Right + dx, Dest.Bottom + dy);
-    }
     ClipScope scope(Canvas->Handle());
-    scope.Intersect(clip);
+    scope.Intersect(Offset == 0 ? Dest : LuxOffsetRect(Dest, Offset));
     return LuxBmpDrawExt(Canvas, Dest, SrcCanvas, SrcRect, Flags, Color, nullptr, Extra);
 }
 
@@ -416,19 +413,19 @@ bool LuxDrawBtnFace(TCanvas* Canvas, bool Solid, TRect& R, TLuxUserButtonStyle S
     case flW31:
         OuterFrame(Canvas, f, middle, Flags & LuxBtnCorners);
         if (down) {
-            FaceEdge(Canvas, f, BDR_SUNKENINNER, BF_LEFT | BF_TOP | middle);
+            FaceEdge(Canvas, f, BDR_SUNKENINNER, BF_LEFT | BF_TOP);
         } else {
-            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RECT | BF_ADJUST | middle);
-            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RECT | BF_ADJUST | middle);
+            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
         }
         break;
     case flW40:
         if (!down)
-            LuxDrawStdFrame(Canvas, f, lsRaisedspb, static_cast<unsigned short>(middle));
+            LuxDrawStdFrame(Canvas, f, lsRaisedspb, 0);
         else if (Flags & LuxBtnSunken)
-            FaceEdge(Canvas, f, EDGE_SUNKEN, BF_RECT | middle);
+            FaceEdge(Canvas, f, EDGE_SUNKEN, BF_RECT);
         else
-            LuxDrawStdFrame(Canvas, f, lsLowered, static_cast<unsigned short>(middle));
+            LuxDrawStdFrame(Canvas, f, lsLowered, 0);
         break;
     case flW40Plain:
         if (down) {
@@ -436,10 +433,10 @@ bool LuxDrawBtnFace(TCanvas* Canvas, bool Solid, TRect& R, TLuxUserButtonStyle S
             Shrunk(f, 1);
             Outline(Canvas, f, TColor(0x808080));
         } else if (Flags & LuxBtnDefault) {
-            FaceEdge(Canvas, f, BDR_RAISEDOUTER, BF_RECT | BF_SOFT | BF_ADJUST | middle);
-            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RIGHT | BF_BOTTOM | middle);
+            FaceEdge(Canvas, f, BDR_RAISEDOUTER, BF_RECT | BF_SOFT | BF_ADJUST);
+            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RIGHT | BF_BOTTOM);
         } else {
-            LuxDrawStdFrame(Canvas, f, lsRaisedspb, static_cast<unsigned short>(middle));
+            LuxDrawStdFrame(Canvas, f, lsRaisedspb, 0);
         }
         break;
     case flFlat:
@@ -448,9 +445,9 @@ bool LuxDrawBtnFace(TCanvas* Canvas, bool Solid, TRect& R, TLuxUserButtonStyle S
             Shrunk(f, 1);
         }
         if (down) {
-            FaceEdge(Canvas, f, BDR_SUNKENOUTER, BF_RECT | middle);
+            FaceEdge(Canvas, f, BDR_SUNKENOUTER, BF_RECT);
         } else if (State == bsMouseOver) {
-            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RECT | middle);
+            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RECT);
         } else if (!explorer && !IsEmpty(f)) {
             FillSolid(Canvas, f, Color);
         }
@@ -464,7 +461,7 @@ bool LuxDrawBtnFace(TCanvas* Canvas, bool Solid, TRect& R, TLuxUserButtonStyle S
             Canvas->LineTo(f.Left, f.Top);
             Canvas->LineTo(f.Right, f.Top);
         } else {
-            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RECT | middle);
+            FaceEdge(Canvas, f, BDR_RAISEDINNER, BF_RECT);
         }
         break;
     case flIntegrated:

@@ -21,13 +21,14 @@ inline constexpr unsigned short LuxBmpPalette = 0x1000;     // (bitmap draws) re
 
 // Draws SrcRect of SrcCanvas into Dest as Flags say and answers the rectangle covered (Dest when
 // nothing was placed, an empty one for an empty Dest). Extra is the bitmap of a brush copy or the
-// mask canvas of a masked draw; anything else there draws nothing for those modes.
+// mask canvas of a masked draw; a brush copy without a bitmap draws nothing, a masked draw without a
+// mask canvas is drawn as if the mask flag were not there.
 TRect LuxBmpDrawExt(TCanvas* Canvas, const TRect& Dest, TCanvas* SrcCanvas, const TRect& SrcRect,
                     unsigned short Flags, TColor Color, HPALETTE Palette, TPersistent* Extra);
-// The whole bitmap; nothing for a missing bitmap.
+// The whole bitmap; an empty one places nothing and answers Dest, a missing one answers nothing.
 TRect LuxBmpDraw(TCanvas* Canvas, const TRect& Dest, TBitmap* Bitmap, unsigned short Flags, TColor Color);
 // As the two above; with LuxBmpClip the drawing is clipped to Dest, or with a non-zero Offset to
-// Dest moved by (low word, high word) of Offset. The caller's clipping is kept.
+// Dest moved by (low word, high word) of Offset, both unsigned. The caller's clipping is kept.
 TRect LuxBmpClipDraw(TCanvas* Canvas, const TRect& Dest, TBitmap* Bitmap, unsigned short Flags, int Offset,
                      TColor Color);
 TRect LuxBmpClipDrawExt(TCanvas* Canvas, const TRect& Dest, TCanvas* SrcCanvas, const TRect& SrcRect,
@@ -96,7 +97,7 @@ inline constexpr unsigned short LuxBtnCorners = 0x0001;  // (old style) button-f
 inline constexpr unsigned short LuxBtnDefault = 0x0002;  // default frame and focus rectangle
 inline constexpr unsigned short LuxBtnNewFrame = 0x0004; // the new-style frame of ubsWin40
 inline constexpr unsigned short LuxBtnSunken = 0x0008;   // (ubsWin40, down) a plain sunken edge
-inline constexpr unsigned short LuxBtnMiddle = 0x0010;   // the outer frame fills its middle too
+inline constexpr unsigned short LuxBtnMiddle = 0x0010;   // the outer frame fills its middle with the face
 inline constexpr unsigned short LuxBtnFramed = 0x0020;   // the default frame without the focus
 
 // The six flat styles, ubsClassicFlat to ubsExplorerColored.

@@ -1,11 +1,11 @@
 #include "visual_controls/Luxwave.h"
 
+#include "platform/rtl/Strings.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/Filer.h"
 #include "visual_controls/Luxstreamutils.h"
 
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 namespace {
@@ -47,8 +47,7 @@ bool LuxMMWavePossible() {
 }
 
 bool LuxGetWaveFileInfo(const std::string& FileName, TLuxWaveInfo& Info) {
-    std::error_code ec;
-    if (!std::filesystem::exists(FileName, ec)) return false;
+    if (!FileExists(FileName)) return false;
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     return LuxGetWaveStreamInfo(&file, Info);
 }
@@ -178,8 +177,9 @@ void TLuxWave::Assign(const TPersistent* Source) {
     }
     if (const auto* wave = dynamic_cast<const TLuxWave*>(Source)) {
         if (wave == this) return;
-        if (!wave->data_) {
+        if (wave->Empty()) {
             FreeWave();
+            Change();
             return;
         }
         TMemoryStream& from = *wave->data_;

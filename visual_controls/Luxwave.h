@@ -35,7 +35,8 @@ inline constexpr std::int64_t LuxWaveHeaderSize = 36;
 
 // The system has a wave output device.
 bool LuxMMWavePossible();
-// False for a missing file; else the header check of the file's bytes.
+// False when the run time finds no file of that name (a folder is none); else the header check of
+// the file's bytes.
 bool LuxGetWaveFileInfo(const std::string& FileName, TLuxWaveInfo& Info);
 // False for a nil or empty stream. Otherwise reads the header from the stream's position and answers
 // whether its "RIFF", "WAVE" and "fmt " tags matched; the stream is left at position 0. A header
@@ -70,6 +71,8 @@ public:
     void SaveCompressedToStream(TStream* Stream);
 
     void DefineProperties(TFiler* Filer) override;
+    // Another wave: a copy of its bytes, notifying once, an empty one too; nil empties the wave
+    // without notifying.
     void Assign(const TPersistent* Source) override;
 
     void FreeWave();

@@ -74,10 +74,15 @@ TEST(Luxbmpdraw, EmptySourcesDrawNothing) {
             << flags;
         EXPECT_EQ(Picture(dst), Rows({"....", "....", "...."})) << flags;
     }
+    // An empty bitmap places nothing, so the whole destination is the answer, clipped or not.
     TBitmap dst, none;
     Blank(dst, 4, 3);
     EXPECT_EQ(LuxBmpDraw(dst.Canvas(), Rect(0, 0, 4, 3), nullptr, 0, clNone), TRect());
-    EXPECT_EQ(LuxBmpDraw(dst.Canvas(), Rect(0, 0, 4, 3), &none, LuxBmpStretch, clNone), TRect());
+    EXPECT_EQ(LuxBmpDraw(dst.Canvas(), Rect(0, 0, 4, 3), &none, LuxBmpStretch, clNone), Rect(0, 0, 4, 3));
+    EXPECT_EQ(LuxBmpStretchDraw(dst.Canvas(), Rect(1, 0, 4, 3), &none), Rect(1, 0, 4, 3));
+    EXPECT_EQ(LuxBmpClipDraw(dst.Canvas(), Rect(1, 1, 3, 3), &none, LuxBmpClip | LuxBmpTile, 0, clNone),
+              Rect(1, 1, 3, 3));
+    EXPECT_EQ(LuxBmpClipDraw(dst.Canvas(), Rect(2, 2, 2, 3), &none, LuxBmpClip, 0, clNone), TRect());
     EXPECT_EQ(Picture(dst), Rows({"....", "....", "...."}));
 }
 
@@ -94,6 +99,24 @@ TEST(Luxbmpdraw, MaskedAndBrushCopies) {
                   nullptr, mask.Canvas());
     EXPECT_EQ(Picture(dst), Rows({"R.B.", "BK.."}));
 
+    // Masked without a mask canvas: the transparent draw when asked for, else a plain copy.
+    const struct {
+        unsigned short flags;
+        TPersistent* extra;
+        const char* picture;
+    } unmasked[] = {
+        {LuxBmpMasked, nullptr, "RGB.\nBKR.\n"},
+        {LuxBmpMasked | LuxBmpTransparent, nullptr, "R.B.\nBKR.\n"},
+        {LuxBmpMasked | LuxBmpTransparent, &mask, "R.B.\nBKR.\n"},
+        {LuxBmpMasked | LuxBmpTile, nullptr, "RGBR\nBKRB\n"},
+    };
+    for (const auto& c : unmasked) {
+        Blank(dst, 4, 2);
+        LuxBmpDrawExt(dst.Canvas(), Rect(0, 0, 4, 2), src.Canvas(), Rect(0, 0, 3, 2), c.flags, clLime,
+                      nullptr, c.extra);
+        EXPECT_EQ(Picture(dst), c.picture) << c.flags;
+    }
+
     // Brush copy: the bitmap's transparent colour shows the given colour.
     src.SetTransparentColor(clBlue);
     Blank(dst, 4, 2);
@@ -107,6 +130,14 @@ TEST(Luxbmpdraw, MaskedAndBrushCopies) {
     Blank(dst, 4, 2);
     LuxBmpClipDraw(dst.Canvas(), Rect(0, 0, 2, 2), &src, LuxBmpClip, 1 | (1 << 16), clNone);
     EXPECT_EQ(Picture(dst), Rows({"....", ".KR."}));
+    // Both words of the offset are unsigned: all ones moves the clip far off, not back by one.
+    for (int offset : {-1, 0xFFFF, static_cast<int>(0xFFFF0000u)}) {
+        Blank(dst, 4, 2);
+        EXPECT_EQ(LuxBmpClipDraw(dst.Canvas(), Rect(1, 0, 4, 2), &src, LuxBmpClip, offset, clNone),
+                  Rect(1, 0, 4, 2))
+            << offset;
+        EXPECT_EQ(Picture(dst), Rows({"....", "...."})) << offset;
+    }
     Blank(dst, 4, 2);
     IntersectClipRect(dst.Canvas()->Handle(), 0, 0, 3, 1);
     LuxBmpClipDraw(dst.Canvas(), Rect(0, 0, 4, 2), &src, LuxBmpClip, 0, clNone);
@@ -298,4 +329,38 @@ TEST(Luxbmpdraw, IconsAndMaskedBackgrounds) {
     TBitmap untouched;
     LuxBmpFromDesktop(&untouched, Rect(5, 5, 5, 9));
     EXPECT_TRUE(untouched.Empty());
+}
+
+// The middle flag fills only inside the outer (default) frame with the button face; the edges of
+// each style's own look leave the colour or the option pattern showing.
+TEST(Luxbmpdraw, ButtonFaceMiddleFillsInsideTheOuterFrameOnly) {
+    TempHome home;
+    InitLuxclass();
+    const auto face = [](TLuxUserButtonStyle style, TLuxButtonState state, unsigned short flags) {
+        TBitmap dst;
+        Blank(dst, 10, 8);
+        TRect r = Rect(0, 0, 10, 8);
+        LuxDrawBtnFace(dst.Canvas(), false, r, style, state, flags, clRed);
+        return Picture(dst);
+    };
+    for (auto style : {ubsWin40, ubsClassic, ubsClassicFlat, ubsFlat, ubsNavigator, ubsIntegrated})
+        for (auto state : {bsUp, bsMouseOver, bsDown, bsOptionSet})
+            for (unsigned short flags : {0, 4, 4 | 8}) {
+                SCOPED_TRACE(testing::Message() << style << " " << state << " " << flags);
+                EXPECT_EQ(face(style, state, static_cast<unsigned short>(flags | LuxBtnMiddle)),
+                          face(style, state, flags));
+            }
+    // Down, the default frame is left out, and so is its middle.
+    for (auto style : {ubsWin40, ubsClassic, ubsFlat})
+        EXPECT_EQ(face(style, bsDown, LuxBtnDefault | LuxBtnMiddle), face(style, bsDown, LuxBtnDefault))
+            << style;
+
+    // Up, the default frame fills its inside with the button face before the look's own edges.
+    EXPECT_EQ(face(ubsClassic, bsUp, LuxBtnFramed),
+              Rows({"KKKKKKKKKK", "KKKKKKKKKK", "KKLLLLLSKK", "KKLRRRRSKK", "KKLRRRRSKK", "KKSSSSSSKK",
+                    "KKKKKKKKKK", "KKKKKKKKKK"}));
+    EXPECT_EQ(face(ubsClassic, bsUp, LuxBtnFramed | LuxBtnMiddle),
+              Rows({"KKKKKKKKKK", "KKKKKKKKKK", "KKLLLLLSKK", "KKLFFFFSKK", "KKLFFFFSKK", "KKSSSSSSKK",
+                    "KKKKKKKKKK", "KKKKKKKKKK"}));
+    DoneLuxclass();
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -260,6 +261,26 @@ TEST(LuxWave, StreamFormsAreByteExact) {
     EXPECT_THROW(TLuxWave(dir.File("missing.wav")), EFOpenError);
 }
 
+// The file info asks the run time whether the file is there, so it knows names as the run time's
+// file streams do: a folder is no file, and a drive-and-backslash name is the file it maps to.
+TEST(LuxWave, FileInfoKnowsFilesAsTheFileStreamsDo) {
+    ScratchDir dir;
+    const std::string wave = Str(Wave(1, 11025, 8, Samples(30)));
+    std::ofstream(dir.File("b.wav"), std::ios::binary) << wave;
+    std::string mapped = "C:" + dir.File("b.wav");
+    std::replace(mapped.begin(), mapped.end(), '/', '\\');
+
+    TLuxWaveInfo info;
+    EXPECT_TRUE(LuxGetWaveFileInfo(mapped, info));
+    EXPECT_EQ(info.SampleRate, 11025);
+    EXPECT_EQ(info.ChannelMode, cmMono);
+    TLuxWave fromMapped(mapped);
+    EXPECT_EQ(fromMapped.SampleRate(), 11025);
+
+    std::filesystem::create_directories(dir.path / "folder.wav");
+    EXPECT_FALSE(LuxGetWaveFileInfo(dir.File("folder.wav"), info));
+}
+
 // Another program decodes every wave this one saves, to its last sample.
 TEST(LuxWave, SavedWavesDecodeInSox) {
     const std::string sox = testing_display::FindProgram("sox");
@@ -348,12 +369,27 @@ TEST(LuxWave, AssignCopiesTheBytes) {
     EXPECT_EQ(source.Data()->Position(), 0);
     EXPECT_NE(w.wave.Data(), source.Data());
 
+    // An empty source empties the wave and notifies, whether it never held data or holds none now.
     TLuxWave never;
     w.wave.Assign(&never);
     EXPECT_TRUE(w.wave.Empty());
+    EXPECT_EQ(w.listener.changes, 2);
+    TLuxWave emptied;
+    TMemoryStream none;
+    emptied.SaveToStream(&none);
+    ASSERT_NE(emptied.Data(), nullptr);
+    w.wave.Assign(&source);
+    EXPECT_EQ(w.listener.changes, 3);
+    w.wave.Assign(&emptied);
+    EXPECT_TRUE(w.wave.Empty());
+    EXPECT_EQ(w.listener.changes, 4);
+    w.wave.Assign(&never);
+    EXPECT_EQ(w.listener.changes, 5);
+    // Nil empties it without a word.
     w.wave.Assign(&source);
     w.wave.Assign(nullptr);
     EXPECT_TRUE(w.wave.Empty());
+    EXPECT_EQ(w.listener.changes, 6);
     TLuxObject other;
     EXPECT_THROW(w.wave.Assign(&other), EConvertError);
 }
