@@ -154,12 +154,9 @@ void TLuxWndProcComponent::WndProc(TMessage& Message) {
     if (destroying_) return;
     if (Message.Msg == WM_DESTROY) {
         destroying_ = true;
+        // An MDI child puts the previous procedure back and keeps WM_DESTROY to itself.
         if (formKind_ == fkMDIChild) {
-            // The procedure goes back first; the window's own handling still gets its WM_DESTROY.
-            const HWND wnd = wnd_;
-            void* previous = prevWndProc_;
             RestoreWndProc();
-            Message.Result = CallWindowProc(previous, wnd, Message.Msg, Message.WParam, Message.LParam);
             return;
         }
     }

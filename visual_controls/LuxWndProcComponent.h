@@ -34,8 +34,8 @@ public:
     // the owner subclassed, a descendant decides.
     virtual void RestoreState();
     // Every message of the subclassed window: passed on to the previous procedure. WM_DESTROY is
-    // passed on too; after it nothing more is, except on an MDI child, whose previous procedure is
-    // put back first.
+    // passed on too, and after it nothing more is; on an MDI child it puts the previous procedure
+    // back instead and is not passed on.
     virtual void WndProc(TMessage& Message);
     virtual void DesignEnabledChanged();
 

@@ -62,15 +62,12 @@ void TLuxBaseLabel::SetBool(int Index, bool Value) {
 void TLuxBaseLabel::StartTwinkle() {
     twinkle_ = true;
     WORD ident = 0;
-    // An interval the pool refuses raises to the caller; Twinkle stays set, without a timer, until
-    // it is switched off.
+    // An interval the pool refuses raises to the caller, and a full pool gives no ident: either way
+    // Twinkle stays set (and is saved as set), without a timer, until it is switched off.
     if (LuxApplication)
         ident = LuxApplication->AddTimer(static_cast<WORD>(twinkleVisible_),
                                          TNotifyEvent::Bind<&TLuxBaseLabel::OnTwinkleTimer>(this));
-    if (ident == 0) {
-        twinkle_ = false;
-        return;
-    }
+    if (ident == 0) return;
     twinkleTimer_ = ident;
     if (TLuxTimerItem* item = LuxApplication->GetTimer(ident)) item->SetEnabled(true);
 }

@@ -28,8 +28,9 @@ public:
     void Dispatch(TMessage& Message) override;
 
     // 0 AutoSize, 1 MultiLine, 2 ShowAccelChar, 3 Twinkle; an unchanged value does nothing.
-    // Twinkle on registers a timer with LuxApplication: without a free slot Twinkle stays off; an
-    // interval the pool refuses raises its exception, and Twinkle stays on without a timer.
+    // Twinkle on registers a timer with LuxApplication. Without a free slot, or with an interval
+    // the pool refuses (its exception reaches the caller), Twinkle stays on without a timer: the
+    // label does not blink until Twinkle is switched off and on again.
     void SetBool(int Index, bool Value);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool Value) { SetBool(0, Value); }

@@ -6,6 +6,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Keyboard.h"
@@ -83,8 +84,10 @@ std::string ProgramFileName() {
     return Application ? Application->ExeName() : std::string();
 }
 
-std::uint64_t Divided(std::uint64_t value, int divisor) {
-    return value / static_cast<std::uint64_t>(divisor <= 0 ? 1 : divisor);
+// Signed 64-bit division by the divisor as given (a negative one gives a negative value); only 0
+// counts as 1.
+std::int64_t Divided(std::uint64_t value, int divisor) {
+    return static_cast<std::int64_t>(value) / (divisor == 0 ? 1 : divisor);
 }
 
 std::string OnOff(bool on) {
@@ -369,7 +372,9 @@ int LuxSIGetTimeZoneBias() {
     return tz.Bias;
 }
 
-std::uintptr_t LuxSISystemIconListHandle(bool) { return 0; }
+HIMAGELIST LuxSISystemIconListHandle(bool Large) {
+    return SystemImageList(Large);
+}
 
 std::string LuxSIVersionInfo(TLuxVersionInfoType Kind) {
     const std::string file = ProgramFileName();
@@ -415,7 +420,7 @@ std::string LuxSIInfoToString(TLuxInfoType Kind) {
 }
 
 std::string GetSystemInfoString(TLuxInfoType Kind, int Divisor, const std::string& FormatText) {
-    auto num = [&](std::uint64_t v) { return IntToStr(static_cast<std::int64_t>(Divided(v, Divisor))); };
+    auto num = [&](std::uint64_t v) { return IntToStr(Divided(v, Divisor)); };
     std::string result;
     switch (Kind) {
     case itUser: result = LuxSIUserName(); break;
@@ -462,7 +467,7 @@ std::string GetSystemInfoString(TLuxInfoType Kind, int Divisor, const std::strin
         result = LuxSIVersionInfo(static_cast<TLuxVersionInfoType>(Kind - itProgCompany));
         break;
     case itCPUSpeed:
-        result = Trim(FloatToStr(LuxSIGetCPUSpeed() / (Divisor <= 0 ? 1 : Divisor)));
+        result = Trim(FloatToStr(LuxSIGetCPUSpeed() / (Divisor == 0 ? 1 : Divisor)));
         break;
     default: return {};
     }

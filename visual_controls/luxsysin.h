@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ui/Graphics.h"
+#include "platform/ui/ImgList.h"
 #include "platform/win/Types.h"
 
 #include <cstdint>
@@ -146,8 +147,9 @@ std::string LuxSIUserName();
 WORD LuxSISystemDefaultLanguageID();
 std::string LuxSIGetTimeZone();
 int LuxSIGetTimeZoneBias();
-// There is no system image list to hand out: 0.
-std::uintptr_t LuxSISystemIconListHandle(bool Large);
+// The system image list of the desktop's file-type icons (platform/shell), small or large; the
+// shell keeps it, the caller never frees it.
+HIMAGELIST LuxSISystemIconListHandle(bool Large);
 std::string LuxSIVersionInfo(TLuxVersionInfoType Kind);
 std::string LuxGetLocalInfo(int Index);
 // MHz from the time-stamp counter over half a second at normal priority; 0 where there is none.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/gdi/Icon.h"
+#include "platform/ui/ImgList.h"
 #include "platform/win/Types.h"
 
 #include <cstddef>
@@ -69,3 +70,25 @@ inline HINSTANCE ShellExecute(HWND wnd, const char* operation, const char* file,
                               const char* directory, int showCmd) {
     return ShellExecuteA(wnd, operation, file, parameters, directory, showCmd);
 }
+
+// The system image list: the desktop's file-type icons, one image for each kind of file below, in
+// this order, small (SM_CXSMICON x SM_CYSMICON) or large (SM_CXICON x SM_CYICON). Each comes from
+// the desktop's icon theme, through the file type's own icon or its generic one; where the theme
+// has neither (or there is no theme, as on Qt's offscreen platform), from Qt's built-in standard
+// icons, so the list is never empty. Made on first use (GUI thread); the shell keeps it for the
+// rest of the run and hands out the same list every time: the caller never frees it.
+enum TSystemImage {
+    siFile, // a file of no known type
+    siFolder,
+    siText,
+    siDocument, // a formatted document (PDF)
+    siWebPage,
+    siImage,
+    siAudio,
+    siVideo,
+    siArchive,
+    siExecutable,
+    siScript,
+    siSystemImageCount
+};
+HIMAGELIST SystemImageList(bool Large);

@@ -115,3 +115,6 @@ class TImageList : public TCustomImageList {
 public:
     using TCustomImageList::TCustomImageList;
 };
+
+// An image list handle (the system's image list, say): the list itself.
+using HIMAGELIST = TCustomImageList*;

@@ -163,21 +163,22 @@ TEST_F(LuxWndProcComponentTest, TheOwnersWindowIsMadeWhenItHasNoneAndAnOwnerWith
 }
 
 // WM_DESTROY by the kind of form, sent while subclassed, then a later message; afterwards the form
-// itself destroyed. On an MDI child the procedure goes back before WM_DESTROY is passed on.
+// itself destroyed. On an MDI child the procedure goes back and WM_DESTROY goes no further.
 TEST_F(LuxWndProcComponentTest, DestroyMessageByFormKind) {
     struct Case {
         const char* name;
         TFormStyle style;
         bool handleMDI;
         bool onClient;          // the MDI client window is the one subclassed
+        bool destroyPassedOn;   // WM_DESTROY reaches the previous procedure
         bool laterPassedOn;     // a message after WM_DESTROY reaches the previous procedure
         bool restoredAtDestroy; // the previous procedure is back after WM_DESTROY
     };
     const Case cases[] = {
-        {"normal form", fsNormal, false, false, false, false},
-        {"MDI child", fsMDIChild, false, false, true, true},
-        {"MDI frame", fsMDIForm, false, true, false, false},
-        {"MDI frame, HandleMDI", fsMDIForm, true, false, false, false},
+        {"normal form", fsNormal, false, false, true, false, false},
+        {"MDI child", fsMDIChild, false, false, false, true, true},
+        {"MDI frame", fsMDIForm, false, true, true, false, false},
+        {"MDI frame, HandleMDI", fsMDIForm, true, false, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,14 +203,18 @@ TEST_F(LuxWndProcComponentTest, DestroyMessageByFormKind) {
                 TOwnLog own;
                 own.Attach(form.get());
                 form.reset();
-                EXPECT_EQ(std::count(recorder->seen.begin(), recorder->seen.end(), WM_DESTROY), 1);
-                EXPECT_EQ(recorder->seen.back(), WM_DESTROY);
-                EXPECT_TRUE(own.Saw(WM_DESTROY));
+                EXPECT_EQ(std::count(recorder->seen.begin(), recorder->seen.end(), WM_DESTROY),
+                          c.destroyPassedOn ? 1 : 0);
+                EXPECT_EQ(recorder->seen.back(), c.destroyPassedOn ? WM_DESTROY : WM_PROBE);
+                // The client window is not the form's: its WM_DESTROY reaches the form's own
+                // handling whatever the component does with the client's.
+                EXPECT_EQ(own.Saw(WM_DESTROY), c.destroyPassedOn || c.onClient);
+                EXPECT_EQ(std::count(trail.begin(), trail.end(), "p " + std::to_string(WM_DESTROY)), 1);
                 EXPECT_FALSE(IsWindow(wnd));
                 continue;
             }
             SendMessage(wnd, WM_DESTROY, 0, 0);
-            EXPECT_TRUE(recorder->Saw(WM_DESTROY));
+            EXPECT_EQ(recorder->Saw(WM_DESTROY), c.destroyPassedOn);
             EXPECT_EQ(ProcOf(wnd) == recorder->Instance(), c.restoredAtDestroy);
             SendMessage(wnd, WM_LATER, 0, 0);
             EXPECT_EQ(recorder->Saw(WM_LATER), c.laterPassedOn);

@@ -155,19 +155,38 @@ TEST_F(LuxlabelTest, AnIntervalThePoolRefusesRaisesItsExceptionAndLeavesTwinkleO
     EXPECT_EQ(LuxApplication->GetTimer(label->TwinkleTimer())->Interval(), 750);
 }
 
-TEST_F(LuxlabelTest, WithoutAFreeTimerSlotTwinkleStaysOff) {
+TEST_F(LuxlabelTest, WithoutAFreeTimerSlotTwinkleStaysSetAndTheLabelDoesNotBlink) {
     std::vector<WORD> idents;
     for (int i = 0; i < 250; ++i) idents.push_back(LuxApplication->AddTimerExt(50, -1, false, nullptr));
-    auto* label = new TLuxBaseLabel(form.get());
+    auto* label = new TLuxLabel(form.get());
+    label->SetName("Freeze");
     label->SetTwinkle(true);
-    EXPECT_FALSE(label->Twinkle());
+    EXPECT_TRUE(label->Twinkle()) << "the setting is kept";
     EXPECT_EQ(label->TwinkleTimer(), TLuxBaseLabel::TwinkleNoTimer);
+    EXPECT_TRUE(label->TwinklePhaseVisible());
 
-    // Once a slot is free again the label gets it.
+    // Saved now, the label still says it twinkles, and a copy read back asks for a timer again.
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(label);
+    const TStreamedComponent parsed = ParseComponentStream(stream.DataString());
+    EXPECT_TRUE(parsed.Writes("Twinkle"));
     LuxApplication->RemoveTimer(idents[3]);
+    stream.SetPosition(0);
+    std::unique_ptr<TLuxLabel> copy(new TLuxLabel(nullptr));
+    TReader(&stream).ReadRootComponent(copy.get());
+    EXPECT_TRUE(copy->Twinkle());
+    EXPECT_EQ(copy->TwinkleTimer(), idents[3]);
+    copy.reset();
+
+    // Setting it again is no change; off and on again, with a slot free, it blinks.
+    label->SetTwinkle(true);
+    EXPECT_EQ(label->TwinkleTimer(), TLuxBaseLabel::TwinkleNoTimer);
+    label->SetTwinkle(false);
+    EXPECT_FALSE(label->Twinkle());
     label->SetTwinkle(true);
     EXPECT_TRUE(label->Twinkle());
     EXPECT_EQ(label->TwinkleTimer(), idents[3]);
+    delete label;
     for (WORD ident : idents) LuxApplication->RemoveTimer(ident);
 }
 

@@ -1,6 +1,7 @@
 #include "visual_controls/luxsysin.h"
 
 #include "platform/rtl/Lists.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowQueries.h"
@@ -10,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -71,7 +74,35 @@ TEST(luxsysin, FallbacksAndFixedAnswers) {
     EXPECT_EQ(LuxSIInfoToString(itCPUSpeed), "CPU Speed");
     EXPECT_EQ(LuxSIInfoToString(static_cast<TLuxInfoType>(42)), "");
     EXPECT_EQ(GetSystemInfoString(static_cast<TLuxInfoType>(42), 1, ""), "");
-    EXPECT_EQ(LuxSISystemIconListHandle(true), 0u);
+}
+
+// No icon theme here (Qt's offscreen platform has none): every file type still has an image, and a
+// folder does not look like a file.
+TEST(luxsysin, TheSystemIconListHoldsTheDesktopsFileTypeIcons) {
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "small");
+        HIMAGELIST list = LuxSISystemIconListHandle(large);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->Width(), large ? LuxSIIconWidth() : LuxSISmallIconWidth());
+        EXPECT_EQ(list->Height(), large ? LuxSIIconHeight() : LuxSISmallIconHeight());
+        EXPECT_EQ(LuxSISystemIconListHandle(large), list) << "one list, kept by the system";
+        ASSERT_GT(list->Count(), 1);
+        std::vector<std::vector<TColor>> pictures;
+        for (int i = 0; i < list->Count(); ++i) {
+            TBitmap shot;
+            shot.SetSize(list->Width(), list->Height());
+            shot.Canvas()->Brush()->SetColor(clFuchsia);
+            shot.Canvas()->FillRect(TRect(0, 0, list->Width(), list->Height()));
+            list->Draw(shot.Canvas(), 0, 0, i);
+            std::vector<TColor> pixels;
+            for (int y = 0; y < list->Height(); ++y)
+                for (int x = 0; x < list->Width(); ++x) pixels.push_back(shot.Canvas()->Pixels(x, y));
+            EXPECT_NE(std::count(pixels.begin(), pixels.end(), clFuchsia), static_cast<long>(pixels.size()))
+                << "image " << i << " is blank";
+            pictures.push_back(std::move(pixels));
+        }
+        EXPECT_NE(pictures[siFile], pictures[siFolder]);
+    }
 }
 
 TEST(luxsysin, RegisteredOwnerComesFromTheRegistry) {
@@ -105,11 +136,15 @@ TEST(luxsysin, MachineFactsAreReal) {
     EXPECT_EQ(GetSystemInfoString(itComputerName32, 0, ""), host);
     EXPECT_NE(LuxSIUserName(), "(Unknown)");
     EXPECT_EQ(LuxSIProcessorCount(), static_cast<BYTE>(::sysconf(_SC_NPROCESSORS_ONLN)));
-    // Memory in 64 bits, divided as asked; a divisor of 0 counts as 1.
+    // Memory in 64 bits, divided as asked; a divisor of 0 counts as 1, a negative one divides as
+    // given.
     const std::uint64_t total = LuxSIMemTotal();
     EXPECT_GT(total, 0u);
     EXPECT_EQ(GetSystemInfoString(itMemSize, 1024, ""), std::to_string(total / 1024));
     EXPECT_EQ(GetSystemInfoString(itMemSize, 0, ""), std::to_string(total));
+    EXPECT_EQ(GetSystemInfoString(itMemSize, -1024, ""), "-" + std::to_string(total / 1024));
+    EXPECT_EQ(GetSystemInfoString(itMemSize, -1, ""), "-" + std::to_string(total));
+    EXPECT_EQ(GetSystemInfoString(itProcessorCont32, -1, ""), std::to_string(-LuxSIProcessorCount()));
     EXPECT_LE(LuxSIMemLoaded(), 100);
 #if defined(__x86_64__) || defined(__i386__)
     // The counter's rate, in 64 bits: well above what 32 bits over half a second could hold.
