@@ -189,6 +189,12 @@ void TLuxImageListUser<Base>::Notification(TComponent* AComponent, TOperation Op
         SetImageList(nullptr);
 }
 
+template <class Base> TRect TLuxImageListUser<Base>::GetScreenRect(const TRect& R) const {
+    const TPoint a = this->ClientToScreen(TPoint(R.Left, R.Top));
+    const TPoint b = this->ClientToScreen(TPoint(R.Right, R.Bottom));
+    return TRect(a.X, a.Y, b.X, b.Y);
+}
+
 template class TLuxImageListUser<TLuxControl>;
 template class TLuxImageListUser<TCustomControl>;
 
@@ -254,12 +260,6 @@ TPoint TLuxBaseControl::BackMapPoint(int X, int Y) const {
     if (parent->Width() != parent->ClientWidth()) p.X += (parent->Width() - parent->ClientWidth()) / 2;
     if (parent->Height() != parent->ClientHeight()) p.Y += (parent->Height() - parent->ClientHeight()) / 2;
     return p;
-}
-
-TRect TLuxBaseControl::GetScreenRect(const TRect& R) const {
-    const TPoint a = ClientToScreen(TPoint(R.Left, R.Top));
-    const TPoint b = ClientToScreen(TPoint(R.Right, R.Bottom));
-    return TRect(a.X, a.Y, b.X, b.Y);
 }
 
 TLuxBaseGraphicControl::TLuxBaseGraphicControl(TComponent* AOwner) : TLuxBaseControl(AOwner) {

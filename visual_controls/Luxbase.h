@@ -111,6 +111,8 @@ public:
     bool HasControl() const;
     virtual void GetIMLChange(TObject* Sender) = 0;
     void DefineProperties(TFiler* Filer) override;
+    // Both corners in screen coordinates.
+    TRect GetScreenRect(const TRect& R) const;
 
 protected:
     void Loaded() override;
@@ -146,8 +148,6 @@ public:
     // P in the coordinates of the parent's back bitmap: moved by the parent's position (not for a
     // form) and by half the parent's frame.
     TPoint BackMapPoint(int X, int Y) const;
-    // Both corners in screen coordinates.
-    TRect GetScreenRect(const TRect& R) const;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

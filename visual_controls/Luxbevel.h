@@ -1,57 +1,16 @@
 // Frames of the library's controls: the bevel settings object (a custom frame of outer bevel,
 // border ring, inner bevel and inner ring; a standard frame; an edge on chosen sides; or the
-// client-edge look), the small bevel settings of the shapes, and the frame painters they use.
+// client-edge look) and the small bevel settings of the shapes. Their enumerations are Luxgraph's
+// and the frame painters Luxutils'; both come with this header.
 #pragma once
 
-#include "platform/rtl/EnumRange.h"
-#include "platform/rtl/Set.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
 #include "visual_controls/Luxbase.h"
+#include "visual_controls/Luxgraph.h"
+#include "visual_controls/Luxutils.h"
 
 #include <string>
-
-enum TLuxBevelMode { bmCustom, bmStandard, bmEdge, bmWindows };
-VX_ENUM_RANGE(TLuxBevelMode, bmCustom, bmWindows)
-enum TLuxBevelStyle { bvNone, bvLowered, bvRaised, bvFrameLowered, bvFrameRaised, bvNormal, bvShadow };
-VX_ENUM_RANGE(TLuxBevelStyle, bvNone, bvShadow)
-enum TLuxBorderStyle {
-    lsNone,
-    lsSingle,
-    lsLowered,
-    lsRaised,
-    lsRaisedspb,
-    lsLoweredspb,
-    lsRaisedExt,
-    lsLoweredExt,
-    lsFrameInset,
-    lsFrameOffset,
-    lsWindowBorder,
-    lsSingleRaised,
-    lsSingleLowered,
-    lsDoubleRaised,
-    lsDoubleLowered
-};
-VX_ENUM_RANGE(TLuxBorderStyle, lsNone, lsDoubleLowered)
-enum TLuxEdgeStyle {
-    etRaisedInner,
-    etRaisedOuter,
-    etSunkenInner,
-    etSunkenOuter,
-    etBump,
-    etEtched,
-    etRaised,
-    etSunken
-};
-VX_ENUM_RANGE(TLuxEdgeStyle, etRaisedInner, etSunken)
-enum TLuxFrameSide { fsBottom, fsLeft, fsRight, fsTop };
-VX_ENUM_RANGE(TLuxFrameSide, fsBottom, fsTop)
-using TLuxFrameSides = TSet<TLuxFrameSide>;
-// Widths are kept in these ranges; a setter clamps a value outside them.
-inline constexpr int LuxMaxBevelWidth = 50;
-inline constexpr int LuxMaxBorderWidth = 255;
-enum TLuxSimpleBevelStyle { sbNormal, sbInset, sbOffset };
-VX_ENUM_RANGE(TLuxSimpleBevelStyle, sbNormal, sbOffset)
 
 class TLuxBevel : public TLuxObject {
 public:
@@ -147,17 +106,3 @@ private:
     TColor lightColor_ = clBtnHighlight;
     TColor shadowColor_ = clBtnShadow;
 };
-
-// Frame painters. Each paints inside R and shrinks R to the rectangle inside the frame; an empty R
-// is shrunk the same but nothing is painted.
-bool LuxDrawFrame3D(TCanvas* Canvas, TRect& R, TLuxBevelStyle Style, TColor LightColor, TColor ShadowColor,
-                    int Width);
-bool LuxDrawFrameShadow(TCanvas* Canvas, TRect& R, TColor LightColor, TColor ShadowColor, TColor BorderColor,
-                        unsigned char Depth, unsigned char Width, bool BorderTransparent,
-                        unsigned short Reserved);
-bool LuxDrawStdFrame(TCanvas* Canvas, TRect& R, TLuxBorderStyle Style, unsigned short Flags);
-// The width of a standard frame.
-int LuxDrawStdFrameExt(TLuxBorderStyle Style);
-// With the canvas pen: left and top in TopLeftColor, right and bottom in BottomRightColor.
-void LuxDrawBorder(TCanvas* Canvas, const TRect& R, TColor TopLeftColor, TColor BottomRightColor);
-int LuxGetCtrlBorderWidth(bool Ctl3D, TFormBorderStyle BorderStyle);

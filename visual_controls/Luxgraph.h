@@ -1,5 +1,5 @@
 // Enumerations and tables shared by the library's drawing code: caption effects, alignments,
-// text-drawing styles and the colour counts a list writes its bitmaps with.
+// text-drawing styles, frames and bevels, and the colour counts a list writes its bitmaps with.
 #pragma once
 
 #include "platform/gdi/Text.h"
@@ -78,3 +78,47 @@ enum TLuxSavePixelFormat : unsigned char { spfDefault, spfMono, spf4bit, spf8bit
 VX_ENUM_RANGE(TLuxSavePixelFormat, spfDefault, spf8bit)
 // Colour count handed to the bitmap writer; -1 keeps the bitmap's own format.
 inline constexpr int LuxPixelFormatColors[4] = {-1, 2, 16, 256};
+
+// --- Frames ---------------------------------------------------------------------------------------
+
+enum TLuxBevelMode { bmCustom, bmStandard, bmEdge, bmWindows };
+VX_ENUM_RANGE(TLuxBevelMode, bmCustom, bmWindows)
+enum TLuxBevelStyle { bvNone, bvLowered, bvRaised, bvFrameLowered, bvFrameRaised, bvNormal, bvShadow };
+VX_ENUM_RANGE(TLuxBevelStyle, bvNone, bvShadow)
+enum TLuxBorderStyle {
+    lsNone,
+    lsSingle,
+    lsLowered,
+    lsRaised,
+    lsRaisedspb,
+    lsLoweredspb,
+    lsRaisedExt,
+    lsLoweredExt,
+    lsFrameInset,
+    lsFrameOffset,
+    lsWindowBorder,
+    lsSingleRaised,
+    lsSingleLowered,
+    lsDoubleRaised,
+    lsDoubleLowered
+};
+VX_ENUM_RANGE(TLuxBorderStyle, lsNone, lsDoubleLowered)
+enum TLuxEdgeStyle {
+    etRaisedInner,
+    etRaisedOuter,
+    etSunkenInner,
+    etSunkenOuter,
+    etBump,
+    etEtched,
+    etRaised,
+    etSunken
+};
+VX_ENUM_RANGE(TLuxEdgeStyle, etRaisedInner, etSunken)
+enum TLuxFrameSide { fsBottom, fsLeft, fsRight, fsTop };
+VX_ENUM_RANGE(TLuxFrameSide, fsBottom, fsTop)
+using TLuxFrameSides = TSet<TLuxFrameSide>;
+// Widths are kept in these ranges; a setter clamps a value outside them.
+inline constexpr int LuxMaxBevelWidth = 50;
+inline constexpr int LuxMaxBorderWidth = 255;
+enum TLuxSimpleBevelStyle { sbNormal, sbInset, sbOffset };
+VX_ENUM_RANGE(TLuxSimpleBevelStyle, sbNormal, sbOffset)

@@ -249,7 +249,7 @@ TLuxCustomScrollBox::TLuxCustomScrollBox(TComponent* AOwner)
     bevel_->OnChange = TNotifyEvent::Bind<&TLuxCustomScrollBox::GetChange>(this);
     ControlStyle =
         TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable};
-    SetBorderStyle(bsNone);
+    TScrollBox::SetBorderStyle(bsNone);
     SetCtl3D(true);
     SetBounds(Left(), Top(), 185, 41);
     RecreateWnd();

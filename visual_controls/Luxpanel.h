@@ -75,6 +75,8 @@ public:
     void Dispatch(TMessage& Message) override;
 
     std::string About;
+    // Read-only: the frame is the bevel's, so the box keeps bsNone whatever is asked.
+    void SetBorderStyle(TBorderStyle) override {}
     TLuxScrollBoxBevel* Bevel() const { return bevel_; }
     void SetBevel(const TLuxBevel* Value);
     bool Transparent() const { return transparent_; }

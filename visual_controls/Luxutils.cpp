@@ -608,3 +608,197 @@ void LuxSuperGradientPaint(TCanvas* Canvas, const TRect& Rect, const TColor* Col
         LuxGradientCreateColorList(Colors[i], Colors[i + 1], static_cast<BYTE>(ColorCount / h), &list, false);
     LuxGradientPaintExt(Canvas, Rect, Style, &list, nullptr, Flags, Offset);
 }
+
+// --- Frame painters --------------------------------------------------------------------------------
+
+namespace {
+
+bool IsEmpty(const TRect& R) {
+    return R.Right <= R.Left || R.Bottom <= R.Top;
+}
+
+void Shrink(TRect& R, int N) {
+    R.Left += N;
+    R.Top += N;
+    R.Right -= N;
+    R.Bottom -= N;
+}
+
+// One DrawEdge step on the canvas's DC; the rectangle shrinks when BF_ADJUST is in flags.
+void Edge(TCanvas* Canvas, TRect& R, UINT Edge, UINT Flags) {
+    RECT r{R.Left, R.Top, R.Right, R.Bottom};
+    if (!IsEmpty(R)) {
+        DrawEdge(Canvas->Handle(), &r, Edge, Flags);
+    } else if (Flags & BF_ADJUST) {
+        // Nothing to paint; the rectangle shrinks as the edge would have made it.
+        const int w = ((Edge & BDR_OUTER) ? 1 : 0) + ((Edge & BDR_INNER) ? 1 : 0);
+        if (Flags & BF_LEFT) r.left += w;
+        if (Flags & BF_TOP) r.top += w;
+        if (Flags & BF_RIGHT) r.right -= w;
+        if (Flags & BF_BOTTOM) r.bottom -= w;
+    }
+    R = Rect(r.left, r.top, r.right, r.bottom);
+}
+
+} // namespace
+
+bool LuxDrawFrame3D(TCanvas* Canvas, TRect& R, TLuxBevelStyle Style, TColor LightColor, TColor ShadowColor,
+                    int Width) {
+    if (Width <= 0 || Style == bvNone || Style == bvShadow) return false;
+    TColor top = LightColor, bottom = ShadowColor;
+    if (Style == bvLowered || Style == bvFrameLowered) std::swap(top, bottom);
+    if (Style == bvNormal) top = bottom = clBlack;
+    const bool paint = Canvas && !IsEmpty(R);
+
+    if (Style == bvFrameLowered || Style == bvFrameRaised) {
+        if (paint) {
+            for (int i = 0; i < Width; ++i) {
+                Canvas->Brush()->SetStyle(bsSolid);
+                Canvas->Brush()->SetColor(bottom);
+                Canvas->FrameRect(Rect(R.Left + i + 1, R.Top + i + 1, R.Right, R.Bottom));
+                Canvas->Brush()->SetColor(top);
+                Canvas->FrameRect(Rect(R.Left, R.Top, R.Right - i - 1, R.Bottom - i - 1));
+            }
+        }
+        Shrink(R, Width + 1);
+        return true;
+    }
+
+    if (paint) {
+        // Width nested one-pixel rings: each band is exactly Width wide, the corners step along
+        // the diagonal without gaps, and nothing reaches the rectangle left inside.
+        Canvas->Pen()->SetStyle(psSolid);
+        Canvas->Pen()->SetWidth(1);
+        for (int i = 0; i < Width; ++i) {
+            const int l = R.Left + i, t = R.Top + i, r = R.Right - 1 - i, b = R.Bottom - 1 - i;
+            if (r < l || b < t) break;
+            Canvas->Pen()->SetColor(top);
+            Canvas->Polyline({Point(l, b), Point(l, t), Point(r, t)});
+            Canvas->Pen()->SetColor(bottom);
+            Canvas->Polyline({Point(r, t), Point(r, b), Point(l, b)});
+        }
+    }
+    Shrink(R, Width);
+    return true;
+}
+
+bool LuxDrawFrameShadow(TCanvas* Canvas, TRect& R, TColor LightColor, TColor ShadowColor, TColor BorderColor,
+                        unsigned char Depth, unsigned char Width, bool BorderTransparent, unsigned short) {
+    const int d = Depth;
+    const bool paint = Canvas && !IsEmpty(R);
+    if (paint) {
+        Canvas->Brush()->SetStyle(bsSolid);
+        Canvas->Pen()->SetStyle(psClear);
+        Canvas->Brush()->SetColor(ShadowColor);
+        Canvas->FillRect(Rect(R.Right - d, R.Top + d, R.Right, R.Bottom));
+        Canvas->FillRect(Rect(R.Left + d, R.Bottom - d, R.Right, R.Bottom));
+        if (!BorderTransparent) {
+            Canvas->Brush()->SetColor(BorderColor);
+            Canvas->FillRect(Rect(R.Right - d, R.Top, R.Right, R.Top + d));
+            Canvas->FillRect(Rect(R.Left, R.Bottom - d, R.Left + d, R.Bottom));
+        }
+        Canvas->Pen()->SetStyle(psSolid);
+        Canvas->Pen()->SetWidth(1);
+    }
+    R = Rect(R.Left, R.Top, R.Right - d, R.Bottom - d);
+    if (paint) Canvas->Brush()->SetColor(LightColor);
+    for (int i = 0; i < Width; ++i) {
+        if (paint && !IsEmpty(R)) Canvas->FrameRect(R);
+        Shrink(R, 1);
+    }
+    return true;
+}
+
+bool LuxDrawStdFrame(TCanvas* Canvas, TRect& R, TLuxBorderStyle Style, unsigned short Flags) {
+    const UINT f = Flags | BF_ADJUST;
+    switch (Style) {
+    case lsNone:
+        break;
+    case lsSingle:
+        Edge(Canvas, R, BDR_SUNKENOUTER, f | BF_LEFT | BF_TOP | BF_SOFT);
+        Edge(Canvas, R, BDR_RAISEDOUTER, BF_RIGHT | BF_BOTTOM);
+        break;
+    case lsLowered:
+        Edge(Canvas, R, EDGE_SUNKEN, f | BF_RECT | BF_SOFT);
+        break;
+    case lsRaised:
+        Edge(Canvas, R, EDGE_RAISED, f | BF_RECT | BF_SOFT);
+        break;
+    case lsRaisedspb:
+    case lsRaisedExt:
+        Edge(Canvas, R, BDR_RAISEDOUTER, f | BF_RECT | BF_SOFT);
+        Edge(Canvas, R, BDR_RAISEDINNER, BF_RIGHT | BF_BOTTOM | BF_ADJUST);
+        if (Style == lsRaisedExt) {
+            ++R.Left;
+            ++R.Top;
+        }
+        break;
+    case lsLoweredspb:
+        Edge(Canvas, R, BDR_SUNKENOUTER, f | BF_RECT);
+        Edge(Canvas, R, BDR_SUNKENINNER, f | BF_LEFT | BF_TOP);
+        break;
+    case lsLoweredExt:
+        Edge(Canvas, R, BDR_SUNKENOUTER, f | BF_RECT);
+        Edge(Canvas, R, BDR_SUNKENINNER, BF_LEFT | BF_TOP | BF_ADJUST);
+        --R.Right;
+        --R.Bottom;
+        break;
+    case lsFrameInset:
+        Edge(Canvas, R, EDGE_ETCHED, f | BF_RECT);
+        break;
+    case lsFrameOffset:
+        Edge(Canvas, R, BDR_RAISEDINNER, f | BF_RECT);
+        Edge(Canvas, R, BDR_SUNKENOUTER, f | BF_RECT);
+        break;
+    case lsWindowBorder:
+        Edge(Canvas, R, BDR_RAISEDOUTER, f | BF_RIGHT | BF_BOTTOM);
+        ++R.Left;
+        ++R.Top;
+        Edge(Canvas, R, BDR_RAISEDINNER, f | BF_RECT);
+        break;
+    case lsSingleRaised:
+        Edge(Canvas, R, BDR_RAISEDINNER, f | BF_RECT);
+        break;
+    case lsSingleLowered:
+        Edge(Canvas, R, BDR_SUNKENOUTER, f | BF_RECT);
+        break;
+    case lsDoubleRaised:
+        Edge(Canvas, R, BDR_RAISEDINNER, f | BF_RECT);
+        Edge(Canvas, R, BDR_RAISEDINNER, f | BF_RECT);
+        break;
+    case lsDoubleLowered:
+        Edge(Canvas, R, BDR_SUNKENOUTER, f | BF_RECT);
+        Edge(Canvas, R, BDR_SUNKENOUTER, f | BF_RECT);
+        break;
+    }
+    return true;
+}
+
+int LuxDrawStdFrameExt(TLuxBorderStyle Style) {
+    switch (Style) {
+    case lsNone:
+        return 0;
+    case lsSingle:
+    case lsSingleRaised:
+    case lsSingleLowered:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+void LuxDrawBorder(TCanvas* Canvas, const TRect& R, TColor TopLeftColor, TColor BottomRightColor) {
+    if (!Canvas) return;
+    Canvas->Pen()->SetColor(TopLeftColor);
+    Canvas->MoveTo(R.Left, R.Bottom - 1);
+    Canvas->LineTo(R.Left, R.Top);
+    Canvas->LineTo(R.Right - 1, R.Top);
+    Canvas->Pen()->SetColor(BottomRightColor);
+    Canvas->LineTo(R.Right - 1, R.Bottom - 1);
+    Canvas->LineTo(R.Left, R.Bottom - 1);
+}
+
+int LuxGetCtrlBorderWidth(bool Ctl3D, TFormBorderStyle BorderStyle) {
+    if (BorderStyle != bsSingle) return 0;
+    return Ctl3D ? 2 : 1;
+}

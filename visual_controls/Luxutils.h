@@ -1,8 +1,8 @@
 // Conversions between fonts, points, rectangles and delimited strings (the settings store keeps its
 // values in these forms), window and form placement, a message-pumping wait, modal forms, window
-// menus, the explode animation, custom colour lists, a divisor list, and the gradients: colour lists
-// between two colours, palettes of them, and the painting of bands, squares, ellipses, corners and
-// diagonals in those colours.
+// menus, the explode animation, custom colour lists, a divisor list, the frame painters, and the
+// gradients: colour lists between two colours, palettes of them, and the painting of bands,
+// squares, ellipses, corners and diagonals in those colours.
 #pragma once
 
 #include "platform/gdi/Gdi.h"
@@ -113,6 +113,22 @@ void LuxSaveCustomColorToIniFile(const std::string& FileName, const std::string&
 // The same for the development environment's settings file, section "Custom Colors".
 void LuxLoadIDECustomColor(TStringList* Strings);
 void LuxSaveIDECustomColor(TStringList* Strings);
+
+// --- Frames ---------------------------------------------------------------------------------------
+
+// Frame painters. Each paints inside R and shrinks R to the rectangle inside the frame; an empty R
+// is shrunk the same but nothing is painted.
+bool LuxDrawFrame3D(TCanvas* Canvas, TRect& R, TLuxBevelStyle Style, TColor LightColor, TColor ShadowColor,
+                    int Width);
+bool LuxDrawFrameShadow(TCanvas* Canvas, TRect& R, TColor LightColor, TColor ShadowColor, TColor BorderColor,
+                        unsigned char Depth, unsigned char Width, bool BorderTransparent,
+                        unsigned short Reserved);
+bool LuxDrawStdFrame(TCanvas* Canvas, TRect& R, TLuxBorderStyle Style, unsigned short Flags);
+// The width of a standard frame.
+int LuxDrawStdFrameExt(TLuxBorderStyle Style);
+// With the canvas pen: left and top in TopLeftColor, right and bottom in BottomRightColor.
+void LuxDrawBorder(TCanvas* Canvas, const TRect& R, TColor TopLeftColor, TColor BottomRightColor);
+int LuxGetCtrlBorderWidth(bool Ctl3D, TFormBorderStyle BorderStyle);
 
 // --- Gradients ---------------------------------------------------------------------------------
 

@@ -88,7 +88,8 @@ public:
 
     // bsSingle: a one-pixel border, or the sunken client edge with Ctl3D.
     TBorderStyle BorderStyle() const { return borderStyle_; }
-    void SetBorderStyle(TBorderStyle Value);
+    // Virtual, so that a box whose frame is drawn otherwise can keep its border style fixed.
+    virtual void SetBorderStyle(TBorderStyle Value);
 
 protected:
     void CreateParams(TCreateParams& Params) override;

@@ -406,3 +406,69 @@ TEST_F(LuxbaseTest, BackgroundEffectsRepaintTheControlAndDropTheirBufferWhenTheB
         EXPECT_TRUE(alpha->FillObject()->ListBitmap()->Empty());
     }
 }
+
+namespace {
+
+// Counts what reaches a control from its image list.
+template <class Base> class TListCounting : public Base {
+public:
+    using Base::Base;
+    int Changes = 0;
+    void GetIMLChange(TObject*) override { ++Changes; }
+};
+
+template <class C> void CheckImageListMembers(TForm* form) {
+    auto* control = new TListCounting<C>(form);
+    control->SetParent(form);
+    control->SetBounds(12, 17, 40, 30);
+
+    // Without a list an index is stored but signals nothing; negative values are ignored.
+    control->SetIndex(0, 2);
+    control->SetIndex(1, -1);
+    EXPECT_EQ(control->ImageIndex(), 2);
+    EXPECT_EQ(control->ListIndex(), 0);
+    EXPECT_EQ(control->Changes, 0);
+    EXPECT_TRUE(control->IMLEmpty());
+
+    auto* list = new TLuxBitmapList(form);
+    list->Add(nullptr);
+    list->Items(0)->Bitmap()->SetSize(3, 3);
+    control->SetImageList(list);
+    EXPECT_EQ(control->Changes, 1);
+    control->SetIndex(0, 0);
+    EXPECT_EQ(control->Changes, 2);
+    EXPECT_FALSE(control->IMLEmpty());
+    EXPECT_TRUE(control->HasControl());
+    list->Change();
+    EXPECT_EQ(control->Changes, 3) << "the change link reaches the control";
+    control->SetIndex(0, -3);
+    control->SetIndex(0, 0);
+    EXPECT_EQ(control->Changes, 3);
+    control->SetImageIndex(5);
+    EXPECT_EQ(control->ImageIndex(), 5);
+    EXPECT_EQ(control->Changes, 3);
+    control->SetIndex(1, 4);
+    EXPECT_EQ(control->Changes, 4);
+    EXPECT_TRUE(control->IMLEmpty()) << "the list has no item 4";
+
+    delete list;
+    EXPECT_EQ(control->ImageList(), nullptr) << "a freed list is let go";
+
+    const TPoint origin = control->ClientOrigin();
+    EXPECT_EQ(control->GetScreenRect(Rect(1, 2, 11, 7)),
+              TRect(origin.X + 1, origin.Y + 2, origin.X + 11, origin.Y + 7));
+}
+
+} // namespace
+
+TEST_F(LuxbaseTest, BothControlBasesFollowTheirImageListAlike) {
+    form->Show();
+    {
+        SCOPED_TRACE("graphic");
+        CheckImageListMembers<TLuxBaseControl>(form.get());
+    }
+    {
+        SCOPED_TRACE("windowed");
+        CheckImageListMembers<TLuxCustomControl>(form.get());
+    }
+}

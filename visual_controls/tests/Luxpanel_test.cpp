@@ -308,6 +308,31 @@ TEST_F(LuxpanelTest, ATransparentScrollBoxTellsItsChildrenOfScrolling) {
     EXPECT_EQ(child->Scrolls, 4) << "only the end of a scroll";
 }
 
+TEST_F(LuxpanelTest, TheScrollBoxBorderStyleStaysNone) {
+    auto* box = new TLuxCustomScrollBox(form.get());
+    box->SetParent(form.get());
+    box->SetBounds(0, 0, 100, 60);
+    // A bevel that draws nothing, so any border would be the window's own.
+    TLuxBevel none;
+    box->SetBevel(&none);
+    box->HandleNeeded();
+    ASSERT_EQ(box->ClientRect(), Rect(0, 0, 100, 60));
+
+    for (bool throughBase : {false, true}) {
+        SCOPED_TRACE(throughBase);
+        for (bool ctl3D : {true, false}) {
+            box->SetCtl3D(ctl3D);
+            if (throughBase)
+                static_cast<TScrollBox*>(box)->SetBorderStyle(bsSingle);
+            else
+                box->SetBorderStyle(bsSingle);
+            box->HandleNeeded();
+            EXPECT_EQ(box->BorderStyle(), bsNone) << ctl3D;
+            EXPECT_EQ(box->ClientRect(), Rect(0, 0, 100, 60)) << "no frame of the window's own " << ctl3D;
+        }
+    }
+}
+
 TEST_F(LuxpanelTest, TheScrollBoxBevelLiesInTheNonClientArea) {
     auto* box = new TLuxCustomScrollBox(form.get());
     box->SetParent(form.get());
