@@ -378,15 +378,15 @@ void TvcCustomFancyRadioButton::Dispatch(TMessage& Message) {
 namespace {
 
 // Down while the press stays inside the window's region; starts inside the client rectangle; the
-// pointer over the region makes it hot while enabled.
-const TPushRules FancyRules{TDownTracking::WindowRegion,
-                            TPressArea::ClientRect,
-                            TMouseInWhen::Enabled,
-                            true,
-                            true,
-                            false,
-                            false,
-                            false};
+// pointer over the region makes it hot while enabled; every change paints at the next paint.
+const TPushRules FancyRules{.Tracking = TDownTracking::WindowRegion,
+                            .PressArea = TPressArea::ClientRect,
+                            .MouseIn = TMouseInWhen::Enabled,
+                            .MouseInByRegion = true,
+                            .TracksHot = true,
+                            .HotNeedsFlat = false,
+                            .ClickNeedsDown = false,
+                            .RepaintNow = {}};
 
 } // namespace
 

@@ -1,9 +1,9 @@
 // The scripts every push button of the library follows, whatever it looks like: the mouse (drag out
 // and back, releases outside the client rectangle and inside it outside the region the button
-// shows, presses that do not take it down) and, for the windowed ones, the keys (space, Enter on the
-// focused button, Enter and Escape on the form with the default and cancel buttons across focus
-// changes, the accelerator). Where a kind of button has a rule of its own, the script takes it as a
-// parameter.
+// shows, presses that do not take it down, a right release during a left press) and, for the windowed ones,
+// the keys (space, Enter on the focused button, Enter and Escape on the form with the default and cancel
+// buttons across focus changes, the accelerator). Where a kind of button has a rule of its own, the script
+// takes it as a parameter.
 #pragma once
 
 #include "LedTest.h"
