@@ -10,6 +10,7 @@
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/WindowQueries.h"
 #include "platform/ui/WindowShape.h"
 #include "platform/win/Messages.h"
 #include "support/LedTest.h"
@@ -413,6 +414,74 @@ TEST_F(TFancyForm, PushButtonKeyScripts) {
     };
     script.Look = FancyButtonLook;
     RunKeyScript(Form.get(), Log, script);
+}
+
+// The skinned push button's table of mouse and key events, a row at a time on a new loaded button:
+// every change paints at the next paint, a release asks where the pointer is only after a press
+// (a click does, once), and a move decides the down flag before OnMouseMove.
+TEST_F(TFancyForm, PushButtonEventTable) {
+    Show();
+    using B = TvcFancyButton;
+    using Step = std::function<void(B*)>;
+    auto pointAt = [](TControl* c, int x, int y) {
+        const TPoint p = c->ClientToScreen(TPoint(x, y));
+        SetCursorPos(p.X, p.Y);
+        Pump();
+    };
+    const Step away = [&](B*) { pointAt(Form.get(), 200, 280); };
+    const Step hover = [&](B* b) {
+        pointAt(b, 40, 15);
+        SendMouse(b, WM_MOUSEMOVE, 0, 40, 15);
+    };
+    const Step press = [](B* b) { SendMouse(b, WM_LBUTTONDOWN, MK_LBUTTON, 40, 15); };
+    const Step moveOut = [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 120, 15); };
+    const Step space = [](B* b) { b->MainWndProc(WM_KEYDOWN, VK_SPACE, 0); };
+    const Step leave = [](B* b) { b->Perform(CM_MOUSELEAVE, 0, 0); };
+    const std::vector<TPushRow<B>> rows = {
+        // Taking the focus asks where the pointer is too.
+        {"MouseDown, left, inside: focus, down, invalidate; press in progress", away, press, true, true,
+         false, TPaintAt::Later, "leave b"},
+        {"MouseDown, left, below the client rectangle: nothing", away,
+         [](B* b) { SendMouse(b, WM_LBUTTONDOWN, MK_LBUTTON, 40, 34); }, false, false, false, TPaintAt::Not,
+         ""},
+        {"WM_MOUSEMOVE, press, out of the region: down cleared, invalidate, then OnMouseMove",
+         Steps<B>({hover, press}), moveOut, false, true, true, TPaintAt::Later, "move b up"},
+        {"WM_MOUSEMOVE, press, back in: down, invalidate, then OnMouseMove",
+         Steps<B>({hover, press, moveOut}), [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 40, 15); },
+         true, true, true, TPaintAt::Later, "move b down"},
+        {"WM_MOUSEMOVE, hot, no press: class library", hover,
+         [](B* b) { SendMouse(b, WM_MOUSEMOVE, 0, 41, 15); }, false, false, true, TPaintAt::Not, "move b up"},
+        {"MouseUp, press released outside: up, invalidate, SetMouseIn",
+         Steps<B>({hover, press, away, moveOut}), [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 120, 15); }, false,
+         false, false, TPaintAt::Later, "leave b"},
+        {"MouseUp, released inside: the click asks where the pointer is, the release not again",
+         Steps<B>({hover, press}), [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 40, 15); }, false, false, true,
+         TPaintAt::Later, "enter b, click b"},
+        {"MouseUp, right, during a left press: up, no press, invalidate, SetMouseIn",
+         Steps<B>(
+             {hover, press, [](B* b) { SendMouse(b, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 40, 15); }}),
+         [](B* b) { SendMouse(b, WM_RBUTTONUP, MK_LBUTTON, 40, 15); }, false, false, true, TPaintAt::Later,
+         "enter b"},
+        {"MouseUp, no press in progress (space holds it down): nothing", Steps<B>({away, space}),
+         [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 40, 15); }, true, false, false, TPaintAt::Not, ""},
+        {"CM_MOUSELEAVE, hot, no press: not hot, invalidate", hover, leave, false, false, false,
+         TPaintAt::Later, "leave b"},
+        {"CM_MOUSELEAVE, press in progress: stays hot", Steps<B>({hover, press}), leave, true, true, true,
+         TPaintAt::Not, "leave b"},
+        {"WM_KEYDOWN, space, up: focus, SetMouseIn, no press, down, invalidate", away, space, true, false,
+         false, TPaintAt::Later, "leave b, leave b"},
+        {"WM_KEYDOWN, space, held by the mouse: nothing", Steps<B>({hover, press}), space, true, true, true,
+         TPaintAt::Not, ""},
+    };
+    RunPushRows<B>(
+        [this] {
+            auto* b = Add<B>(10, 10, "b");
+            b->OnMouseEnter = TNotifyEvent::Bind<&TEventLog::Enter>(&Log);
+            b->OnMouseLeave = TNotifyEvent::Bind<&TEventLog::Leave>(&Log);
+            Load();
+            return b;
+        },
+        Log, rows);
 }
 
 // The caption in its text rectangle: centred, bold while focused, white and grey when disabled.
