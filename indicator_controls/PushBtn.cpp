@@ -4,6 +4,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/WindowQueries.h"
 #include "platform/ui/WindowShape.h"
+#include "platform/win/Messages.h"
 
 #include <utility>
 
@@ -247,6 +248,13 @@ void TvcPushButton::CreateHandle() {
     TvPushButton::CreateHandle();
     active_ = default_;
     if (shown_.HasRegion()) ShowRegion();
+}
+
+void TvcPushButton::SetButtonStyle(bool ADefault) {
+    if (!HandleAllocated()) return;
+    const DWORD style = ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((static_cast<DWORD>(GetWindowLong(Handle(), GWL_STYLE)) & 0xF) != style)
+        SendMessage(Handle(), BM_SETSTYLE, static_cast<WPARAM>(style), 1);
 }
 
 void TvcPushButton::TakeFocus() {

@@ -152,8 +152,9 @@ protected:
     // Whether a control taking the focus is a button of this kind (whose focus takes the default
     // role away from the others).
     virtual bool IsKin(const TControl* Control) const = 0;
-    // The platform's windows have no button styles to switch; kept as the hook it is.
-    virtual void SetButtonStyle(bool) {}
+    // Tells the window whether it is the default push button (BM_SETSTYLE, redrawn) when the low four
+    // bits of its style say otherwise.
+    virtual void SetButtonStyle(bool ADefault);
     void CreateParams(TCreateParams& Params) override;
     void CreateHandle() override;
     void TakeFocus() override;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,17 +40,46 @@ std::string WindowRects(TWinControl* c) {
     return s;
 }
 
-// Fills a skin region with rectangles, as the stream would.
-void FillRegion(TvcRgn* region, std::vector<RECT> rects) {
+// The region data of rectangles.
+std::vector<std::uint8_t> RegionBytes(std::vector<RECT> rects) {
     HRGN rgn = CreateRectsRgn(rects.data(), rects.size());
     const DWORD size = GetRegionData(rgn, 0, nullptr);
     std::vector<std::uint8_t> bytes(size);
     GetRegionData(rgn, size, reinterpret_cast<RGNDATA*>(bytes.data()));
     DeleteObject(rgn);
+    return bytes;
+}
+
+// Fills a skin region with rectangles, as the stream would.
+void FillRegion(TvcRgn* region, std::vector<RECT> rects) {
+    const std::vector<std::uint8_t> bytes = RegionBytes(std::move(rects));
     TvcRgn source;
-    source.SetRgn(bytes.data(), size);
+    source.SetRgn(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     region->Assign(&source);
 }
+
+// Logs the messages of some kinds that reach a control, then hands them on.
+struct TMessageWatch : TObject {
+    TControl* Control;
+    std::vector<UINT> Kinds;
+    TEventLog* Log;
+    TWindowProcMethod Old;
+    TMessageWatch(TControl* AControl, std::vector<UINT> AKinds, TEventLog* ALog)
+        : Control(AControl), Kinds(std::move(AKinds)), Log(ALog), Old(AControl->WindowProc) {
+        Control->WindowProc = TWindowProcMethod::Bind<&TMessageWatch::Proc>(this);
+    }
+    ~TMessageWatch() override { Control->WindowProc = Old; }
+    void Proc(TMessage& Message) {
+        if (std::find(Kinds.begin(), Kinds.end(), Message.Msg) != Kinds.end()) {
+            if (Message.Msg == CM_CHANGED)
+                Log->Add("changed", reinterpret_cast<TObject*>(Message.LParam));
+            else
+                Log->Add("style " + std::to_string(Message.WParam) + " " + std::to_string(Message.LParam),
+                         Control);
+        }
+        Old(Message);
+    }
+};
 
 std::unique_ptr<TBitmap> Solid(int w, int h, COLORREF colour) {
     auto b = std::make_unique<TBitmap>();
@@ -235,6 +265,101 @@ TEST_F(TFancyForm, CheckBoxRegionFallbackAndSize) {
     cb->SetBtnRgn(nullptr);
     EXPECT_EQ(WindowRects(cb), "none");
     EXPECT_EQ(cb->Perform(CM_HITTEST, 0, MakeMouseLParam(60, 30)), 1);
+}
+
+// A region filled in place (which tells no one) reaches the window at the next paint, and hit tests
+// follow it; the check box's and the push button's alike.
+TEST_F(TFancyForm, EveryPaintGivesTheWindowTheStateRegion) {
+    auto* cb = Add<TvcFancyCheckBox>(10, 10, "cb");
+    auto* btn = Add<TvcFancyButton>(10, 100, "btn");
+    FillRegion(cb->BtnRgn(), {{0, 0, 50, 20}});
+    FillRegion(btn->BtnRgnUp(), {{0, 0, 50, 20}});
+    Show();
+    Load();
+    const std::vector<std::uint8_t> bytes = RegionBytes({{0, 0, 20, 20}, {30, 0, 50, 20}});
+    for (TWinControl* c : std::vector<TWinControl*>{cb, btn}) {
+        SCOPED_TRACE(c->Name());
+        ASSERT_EQ(WindowRects(c), "(0,0,50,20)");
+        TvcRgn* region = c == cb ? cb->BtnRgn() : btn->BtnRgnUp();
+        region->SetRgn(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        c->Repaint();
+        EXPECT_EQ(WindowRects(c), "(0,0,20,20)(30,0,50,20)");
+        EXPECT_EQ(c->Perform(CM_HITTEST, 0, MakeMouseLParam(25, 10)), 0);
+        EXPECT_EQ(c->Perform(CM_HITTEST, 0, MakeMouseLParam(35, 10)), 1);
+    }
+}
+
+// The check box's click and the radio button's check tell the control itself of the change
+// (CM_CHANGED), before OnClick; nothing is told when nothing changes, nor of a radio button
+// unchecked by its group.
+TEST_F(TFancyForm, CheckBoxAndRadioButtonTellOfTheirChange) {
+    auto* cb = Add<TvcFancyCheckBox>(10, 10, "cb");
+    auto* r1 = Add<TvcFancyRadioButton>(10, 60, "r1");
+    auto* r2 = Add<TvcFancyRadioButton>(10, 110, "r2");
+    Show();
+    TMessageWatch cbWatch(cb, {CM_CHANGED}, &Log);
+    TMessageWatch r1Watch(r1, {CM_CHANGED}, &Log);
+    TMessageWatch r2Watch(r2, {CM_CHANGED}, &Log);
+    cb->SetChecked(true);
+    EXPECT_EQ(Log.Events, "changed cb, click cb");
+    cb->SetChecked(true);
+    EXPECT_EQ(Log.Events, "changed cb, click cb");
+    Log.Events.clear();
+    cb->Toggle();
+    EXPECT_EQ(Log.Events, "changed cb, click cb");
+
+    Log.Events.clear();
+    r1->SetChecked(true);
+    EXPECT_EQ(Log.Events, "changed r1, click r1");
+    Log.Events.clear();
+    r2->SetChecked(true);
+    EXPECT_FALSE(r1->Checked());
+    EXPECT_EQ(Log.Events, "changed r2, click r2");
+}
+
+// Before loading the push button is never hot: OnMouseEnter already finds the flag cleared.
+TEST_F(TFancyForm, PushButtonIsNotHotBeforeLoading) {
+    auto* btn = Add<TvcFancyButton>(10, 10, "btn");
+    Show();
+    struct THotSeen : TObject {
+        TvcFancyButton* Button = nullptr;
+        std::vector<bool> Seen;
+        void Enter(TObject*) { Seen.push_back(Button->IsHot()); }
+    } seen;
+    seen.Button = btn;
+    btn->OnMouseEnter = TNotifyEvent::Bind<&THotSeen::Enter>(&seen);
+    btn->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(seen.Seen, std::vector<bool>{false});
+    EXPECT_FALSE(btn->IsHot());
+    Load();
+    btn->Perform(CM_MOUSELEAVE, 0, 0);
+    seen.Seen.clear();
+    btn->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(seen.Seen, std::vector<bool>{true}) << "hot once loaded";
+}
+
+// The window of the button that acts as the default is told so (BM_SETSTYLE 1, redrawn), the
+// others that they are not, each only when its style says otherwise: a button made the default
+// before its window has the style already.
+TEST_F(TFancyForm, PushButtonTellsItsWindowWhetherItIsTheDefault) {
+    auto* ok = Add<TvcFancyButton>(10, 10, "ok");
+    ok->SetDefault(true);
+    auto* other = Add<TvcFancyButton>(10, 60, "other");
+    Show();
+    Load();
+    EXPECT_EQ(GetWindowLong(ok->Handle(), GWL_STYLE) & 0xF, 1);
+    TMessageWatch okWatch(ok, {BM_SETSTYLE}, &Log);
+    TMessageWatch otherWatch(other, {BM_SETSTYLE}, &Log);
+    Edit->SetFocus();
+    EXPECT_EQ(Log.Events, "");
+    other->SetFocus();
+    EXPECT_EQ(Log.Events, "style 0 1 ok, style 1 1 other");
+    // The windows keep their styles (they are not the system's buttons), so they are told again.
+    Log.Events.clear();
+    Edit->SetFocus();
+    EXPECT_EQ(Log.Events, "");
+    other->SetFocus();
+    EXPECT_EQ(Log.Events, "style 0 1 ok, style 1 1 other");
 }
 
 TEST_F(TFancyForm, CheckBoxSequences) {
