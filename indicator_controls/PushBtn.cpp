@@ -4,6 +4,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/WindowQueries.h"
 #include "platform/ui/WindowShape.h"
+#include "platform/win/Messages.h"
 
 #include <utility>
 
@@ -43,9 +44,9 @@ template <class Base> bool TvPushButton<Base>::EnterClicks(TMessage& Message, bo
     return true;
 }
 
-template <class Base> void TvPushButton<Base>::StateChanged() {
+template <class Base> void TvPushButton<Base>::StateChanged(TPushEvent Event) {
     UpdateRegion();
-    if (rules_.RepaintNow)
+    if (RepaintsNow(Event))
         Base::Repaint();
     else
         Base::Invalidate();
@@ -114,29 +115,40 @@ void TvPushButton<Base>::MouseDown(TMouseButton Button, TShiftState Shift, int X
     if (!down_) {
         TakeFocus();
         down_ = true;
-        StateChanged();
+        StateChanged(peDown);
     }
     press_ = true;
 }
 
 template <class Base> void TvPushButton<Base>::MouseMove(TShiftState Shift, int X, int Y) {
     if (rules_.MouseIn != TMouseInWhen::Never && !hot_) SetMouseIn();
-    Base::MouseMove(Shift, X, Y);
-    if (!press_) return;
-    const bool down = DownAt(X, Y);
-    if (down == down_) return;
-    down_ = down;
-    StateChanged();
+    if (!rules_.DownBeforeMouseMove) Base::MouseMove(Shift, X, Y);
+    if (press_) {
+        const bool down = DownAt(X, Y);
+        if (down != down_) {
+            down_ = down;
+            StateChanged(peMove);
+        }
+    }
+    if (rules_.DownBeforeMouseMove) Base::MouseMove(Shift, X, Y);
 }
 
 template <class Base> void TvPushButton<Base>::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A release of any button ends a press (a right release during a left press too; the class
+    // library's click on the left release then finds the press over).
     Base::MouseUp(Button, Shift, X, Y);
-    if (Button != mbLeft && !rules_.AnyButtonEndsPress) return;
+    if (rules_.ReleaseNeedsPress) {
+        if (!press_) return;
+        down_ = false;
+        press_ = false;
+        StateChanged(peUp);
+        SetMouseIn();
+        return;
+    }
     const bool changed = down_ || press_;
     down_ = false;
     press_ = false;
-    if (changed) StateChanged();
-    SetMouseIn();
+    if (changed) StateChanged(peUp);
 }
 
 template <class Base> void TvPushButton<Base>::Click() {
@@ -147,7 +159,7 @@ template <class Base> void TvPushButton<Base>::Click() {
     SetMouseIn();
     down_ = false;
     press_ = false;
-    StateChanged();
+    StateChanged(peClick);
     Base::Click();
 }
 
@@ -158,15 +170,15 @@ template <class Base> void TvPushButton<Base>::Dispatch(TMessage& Message) {
         Base::Dispatch(Message);
         if (hotRule && !hot_ && Base::Enabled()) {
             hot_ = true;
-            StateChanged();
+            StateChanged(peEnter);
         }
         MouseEntered();
         if (OnMouseEnter) OnMouseEnter(this);
         return;
     case CM_MOUSELEAVE:
-        if (hotRule && hot_ && !press_) {
+        if (hotRule && (hot_ || !rules_.LeaveNeedsHot) && !press_) {
             hot_ = false;
-            StateChanged();
+            StateChanged(peLeave);
         }
         Base::Dispatch(Message);
         if (OnMouseLeave) OnMouseLeave(this);
@@ -197,7 +209,7 @@ template <class Base> void TvPushButton<Base>::Dispatch(TMessage& Message) {
         // The popup menu takes the pointer away.
         if (hotRule && Base::PopupMenu()) {
             hot_ = false;
-            Base::Invalidate();
+            StateChanged(peRightUp);
             Base::Dispatch(Message);
             SetMouseIn();
             return;
@@ -238,6 +250,13 @@ void TvcPushButton::CreateHandle() {
     if (shown_.HasRegion()) ShowRegion();
 }
 
+void TvcPushButton::SetButtonStyle(bool ADefault) {
+    if (!HandleAllocated()) return;
+    const DWORD style = ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((static_cast<DWORD>(GetWindowLong(Handle(), GWL_STYLE)) & 0xF) != style)
+        SendMessage(Handle(), BM_SETSTYLE, static_cast<WPARAM>(style), 1);
+}
+
 void TvcPushButton::TakeFocus() {
     if (CanFocus()) SetFocus();
 }
@@ -253,7 +272,7 @@ void TvcPushButton::Click() {
     SetMouseIn();
     down_ = false;
     press_ = false;
-    StateChanged();
+    StateChanged(peClick);
     if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(modalResult_);
     TCustomControl::Click();
 }
@@ -271,12 +290,12 @@ void TvcPushButton::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
     case WM_KEYDOWN:
         if (Message.WParam != VK_SPACE) break;
-        if (!down_) {
+        if (!down_ || !rules_.SpaceNeedsUp) {
             TakeFocus();
             SetMouseIn();
             press_ = false;
             down_ = true;
-            StateChanged();
+            StateChanged(peKey);
         }
         return;
     case WM_KEYUP:
@@ -285,7 +304,7 @@ void TvcPushButton::Dispatch(TMessage& Message) {
             Click();
             down_ = false;
             SetMouseIn();
-            StateChanged();
+            StateChanged(peKey);
         }
         return;
     case CN_KEYDOWN:

@@ -9,6 +9,8 @@
 #include "platform/gdi/RegionValue.h"
 #include "platform/ui/Controls.h"
 
+#include <initializer_list>
+
 // How a press follows the pointer: down while the point is inside the window region, while this
 // button is the control under the pointer, while it is inside the client rectangle, or inside
 // the button's own outline.
@@ -18,6 +20,24 @@ enum class TDownTracking { WindowRegion, ControlUnderCursor, ClientRect, Outline
 enum class TPressArea { Anywhere, ClientRect, Outline };
 // When SetMouseIn asks where the pointer is: never, while enabled, while flat and enabled.
 enum class TMouseInWhen { Never, Enabled, FlatAndEnabled };
+
+// The events at which the look of a push button may change.
+enum TPushEvent { peEnter, peLeave, peMove, peRightUp, peDown, peUp, peKey, peClick };
+
+// A set of push-button events.
+class TPushEvents {
+public:
+    constexpr TPushEvents(std::initializer_list<TPushEvent> Events) {
+        for (TPushEvent e : Events) bits_ |= 1u << e;
+    }
+    static constexpr TPushEvents All() {
+        return {peEnter, peLeave, peMove, peRightUp, peDown, peUp, peKey, peClick};
+    }
+    constexpr bool Contains(TPushEvent Event) const { return (bits_ & (1u << Event)) != 0; }
+
+private:
+    unsigned bits_ = 0;
+};
 
 struct TPushRules {
     TDownTracking Tracking;
@@ -31,11 +51,19 @@ struct TPushRules {
     // The class library's click passes only while the button is down (a release outside the
     // outline does not click).
     bool ClickNeedsDown;
-    // State changes paint at once rather than at the next paint.
-    bool RepaintNow;
-    // A release of any mouse button ends a press (a right release during a left press too, and the
-    // left release then finds the button no longer down); otherwise only the left button's.
-    bool AnyButtonEndsPress = false;
+    // The events whose change of look paints at once; at the others it paints at the next paint.
+    TPushEvents RepaintNow;
+    // A release (of any button) lets the button up and asks where the pointer is only when a press
+    // was in progress; otherwise every release lets it up.
+    bool ReleaseNeedsPress = true;
+    // During a press a move takes the button down or up before OnMouseMove hears of it; otherwise
+    // after.
+    bool DownBeforeMouseMove = true;
+    // The pointer leaving clears the hot flag only when it was set (else: clears it and repaints
+    // whether or not).
+    bool LeaveNeedsHot = true;
+    // Space takes the button down only when it is up (else: whenever, a press in progress ending).
+    bool SpaceNeedsUp = true;
 };
 
 template <class Base> class TvPushButton : public Base {
@@ -64,8 +92,10 @@ protected:
     // the wanted one until the outline is worked out anew (a new size, ForgetGivenRegion).
     void GiveRegion(HRGN Region);
     void ForgetGivenRegion() { given_ = {}; }
-    // The look changed: paints now or at the next paint, as the rules say.
-    void StateChanged();
+    // The look changed at Event: paints now or at the next paint, as RepaintsNow says.
+    void StateChanged(TPushEvent Event);
+    // Whether a change of look at Event paints at once (the rules'; a button may decide by its state).
+    virtual bool RepaintsNow(TPushEvent Event) const { return rules_.RepaintNow.Contains(Event); }
     virtual bool Flat() const { return false; }
     // The pointer entered: after the hot flag, before OnMouseEnter.
     virtual void MouseEntered() {}
@@ -122,8 +152,9 @@ protected:
     // Whether a control taking the focus is a button of this kind (whose focus takes the default
     // role away from the others).
     virtual bool IsKin(const TControl* Control) const = 0;
-    // The platform's windows have no button styles to switch; kept as the hook it is.
-    virtual void SetButtonStyle(bool) {}
+    // Tells the window whether it is the default push button (BM_SETSTYLE, redrawn) when the low four
+    // bits of its style say otherwise.
+    virtual void SetButtonStyle(bool ADefault);
     void CreateParams(TCreateParams& Params) override;
     void CreateHandle() override;
     void TakeFocus() override;

@@ -107,7 +107,9 @@ template <class Base> void TvFancyLook<Base>::SetLoaded() {
 }
 
 template <class Base> void TvFancyLook<Base>::PaintSkin(TCanvas* Canvas) {
-    // Every paint gives the control the size of its region's box, whatever Width and Height were.
+    // Every paint gives the window the state's region and the control the size of its region's box,
+    // whatever Width and Height were.
+    ShapeToState();
     SizeToRegion(SkinRegion());
     const int w = this->Width();
     const int h = this->Height();
@@ -194,13 +196,16 @@ void TvcFancyCustomBtn::Loaded() {
 }
 
 void TvcFancyCustomBtn::LookChanged() {
-    RegionValue wanted = SkinRegion();
-    if (!(wanted == shown_)) {
-        shown_ = std::move(wanted);
-        SizeToRegion(shown_);
-        ShowRegion();
-    }
+    ShapeToState();
     Invalidate();
+}
+
+void TvcFancyCustomBtn::ShapeToState() {
+    RegionValue wanted = SkinRegion();
+    if (wanted == shown_) return;
+    shown_ = std::move(wanted);
+    SizeToRegion(shown_);
+    ShowRegion();
 }
 
 void TvcFancyCustomBtn::ShowRegion() {
@@ -296,6 +301,7 @@ void TvcCustomFancyCheckBox::Toggle() {
 }
 
 void TvcCustomFancyCheckBox::Click() {
+    TControl::Changed();
     TvcFancyCustomBtn::Click();
     LookChanged();
 }
@@ -344,6 +350,7 @@ void TvcCustomFancyRadioButton::SetChecked(bool Value) {
             if (other && other != this && other->GroupIndex() == groupIndex_) other->SetChecked(false);
         }
     }
+    TControl::Changed();
     Click();
 }
 
@@ -378,15 +385,15 @@ void TvcCustomFancyRadioButton::Dispatch(TMessage& Message) {
 namespace {
 
 // Down while the press stays inside the window's region; starts inside the client rectangle; the
-// pointer over the region makes it hot while enabled.
-const TPushRules FancyRules{TDownTracking::WindowRegion,
-                            TPressArea::ClientRect,
-                            TMouseInWhen::Enabled,
-                            true,
-                            true,
-                            false,
-                            false,
-                            false};
+// pointer over the region makes it hot while enabled; every change paints at the next paint.
+const TPushRules FancyRules{.Tracking = TDownTracking::WindowRegion,
+                            .PressArea = TPressArea::ClientRect,
+                            .MouseIn = TMouseInWhen::Enabled,
+                            .MouseInByRegion = true,
+                            .TracksHot = true,
+                            .HotNeedsFlat = false,
+                            .ClickNeedsDown = false,
+                            .RepaintNow = {}};
 
 } // namespace
 
@@ -424,17 +431,17 @@ void TvcFancyButton::ShowRegion() {
 }
 
 void TvcFancyButton::LookChanged() {
-    UpdateRegion();
+    ShapeToState();
     Invalidate();
+}
+
+void TvcFancyButton::MouseEntered() {
+    // Not hot before loading: OnMouseEnter finds the flag cleared again.
+    if (!IsLoaded()) hot_ = false;
 }
 
 void TvcFancyButton::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
-    case CM_MOUSEENTER:
-        TvFancyLook::Dispatch(Message);
-        // Not hot before loading.
-        if (!IsLoaded()) hot_ = false;
-        return;
     case CM_FOCUSCHANGED:
     case CM_ENABLEDCHANGED:
     case WM_SETFOCUS:

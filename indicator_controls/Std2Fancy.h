@@ -2,8 +2,9 @@
 // from pictures. For each visual state the button keeps a glyph, the glyph's offset, the rectangle
 // the caption is drawn in and a region that gives the window its outline; only the background
 // colour and the caption are drawn. The outline and the size it gives the control are worked out
-// when the state, the size or a property changes and handed to the window only when they differ;
-// every paint gives the control its region's size again.
+// when the state, the size or a property changes, and again at every paint (a region filled in
+// place tells no one), and handed to the window only when they differ from what it shows; every
+// paint gives the control its region's size again.
 #pragma once
 
 #include "indicator_controls/BtnFaces.h"
@@ -71,6 +72,8 @@ protected:
     void SizeToRegion(const RegionValue& Region);
     // The look (and so perhaps the outline) changed.
     virtual void LookChanged() = 0;
+    // Gives the window the region of the state now, when it differs from the one it shows.
+    virtual void ShapeToState() = 0;
     void SetLoaded();
     // Sizes the control to its region's box, then draws the state onto Canvas: background, glyph,
     // caption; then the design frame and OnPaint.
@@ -126,6 +129,7 @@ protected:
     void CreateHandle() override;
     void Loaded() override;
     void LookChanged() override;
+    void ShapeToState() override;
     int PreloadState() const override { return fcNormal; }
     int NormalState() const override { return fcNormal; }
     // The check state the system button is told.
@@ -225,6 +229,8 @@ protected:
     bool IsKin(const TControl* Control) const override;
     bool BoldCaption() const override { return Focused() || Default(); }
     void LookChanged() override;
+    void ShapeToState() override { UpdateRegion(); }
+    void MouseEntered() override;
     int LoadedState() const override;
     int PreloadState() const override { return fbFocused; }
     int NormalState() const override { return fbUp; }

@@ -17,17 +17,19 @@
 
 namespace {
 
-// Down while this button is the control under the pointer; repaints at once; any button's release
-// ends a press.
-const TPushRules ShapeRules{TDownTracking::ControlUnderCursor,
-                            TPressArea::Anywhere,
-                            TMouseInWhen::Never,
-                            false,
-                            false,
-                            false,
-                            false,
-                            true,
-                            true};
+// Down while this button is the control under the pointer (decided after OnMouseMove); repaints at
+// once; every release lets it up; space takes it down even while it is down.
+const TPushRules ShapeRules{.Tracking = TDownTracking::ControlUnderCursor,
+                            .PressArea = TPressArea::Anywhere,
+                            .MouseIn = TMouseInWhen::Never,
+                            .MouseInByRegion = false,
+                            .TracksHot = false,
+                            .HotNeedsFlat = false,
+                            .ClickNeedsDown = false,
+                            .RepaintNow = TPushEvents::All(),
+                            .ReleaseNeedsPress = false,
+                            .DownBeforeMouseMove = false,
+                            .SpaceNeedsUp = false};
 
 // Offsets and text rectangles given whole are copied: the button keeps its own.
 void CopyOffset(TvcBmpOffset* To, const TvcBmpOffset* From) {

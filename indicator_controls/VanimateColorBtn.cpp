@@ -15,15 +15,15 @@
 namespace {
 
 // Down while the pointer is inside the client rectangle; hot only in flat mode, by the control
-// under the pointer; repaints at once.
-const TPushRules ColorBtnRules{TDownTracking::ClientRect,
-                               TPressArea::ClientRect,
-                               TMouseInWhen::FlatAndEnabled,
-                               false,
-                               true,
-                               true,
-                               false,
-                               true};
+// under the pointer; repaints at once, except when the pointer leaves.
+const TPushRules ColorBtnRules{.Tracking = TDownTracking::ClientRect,
+                               .PressArea = TPressArea::ClientRect,
+                               .MouseIn = TMouseInWhen::FlatAndEnabled,
+                               .MouseInByRegion = false,
+                               .TracksHot = true,
+                               .HotNeedsFlat = true,
+                               .ClickNeedsDown = false,
+                               .RepaintNow = {peEnter, peMove, peRightUp, peDown, peUp, peKey, peClick}};
 
 bool Designing(const TComponent* c) {
     return c->ComponentState().Contains(TComponentStateItem::csDesigning);

@@ -15,9 +15,18 @@
 namespace {
 
 // Down while the pointer is inside the client rectangle; where the pointer is asked at every
-// chance while enabled, flat or not, though only a flat button turns hot by it.
-const TPushRules NWColorBtnRules{
-    TDownTracking::ClientRect, TPressArea::ClientRect, TMouseInWhen::Enabled, false, true, true, false, true};
+// chance while enabled, flat or not, though only a flat button turns hot by it, and leaving clears
+// the flag whether it was set or not; the pointer entering and the popup menu repaint at once, a
+// release and a click as Transparent says (RepaintsNow), the rest at the next paint.
+const TPushRules NWColorBtnRules{.Tracking = TDownTracking::ClientRect,
+                                 .PressArea = TPressArea::ClientRect,
+                                 .MouseIn = TMouseInWhen::Enabled,
+                                 .MouseInByRegion = false,
+                                 .TracksHot = true,
+                                 .HotNeedsFlat = true,
+                                 .ClickNeedsDown = false,
+                                 .RepaintNow = {peEnter, peRightUp},
+                                 .LeaveNeedsHot = false};
 
 bool Designing(const TComponent* c) {
     return c->ComponentState().Contains(TComponentStateItem::csDesigning);
@@ -132,6 +141,14 @@ void TvNWColorBtn::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     TvPushButton::MouseDown(Button, Shift, X, Y);
     // A press makes the button hot, flat or not, until SetMouseIn looks again.
     if (!wasDown && down_) hot_ = true;
+}
+
+bool TvNWColorBtn::RepaintsNow(TPushEvent Event) const {
+    // What shows through a transparent button is painted at once when a press ends, at the next
+    // paint when it clicks; an opaque one the other way round.
+    if (Event == peUp) return transparent_;
+    if (Event == peClick) return !transparent_;
+    return TvPushButton::RepaintsNow(Event);
 }
 
 void TvNWColorBtn::Dispatch(TMessage& Message) {

@@ -56,6 +56,7 @@ public:
 protected:
     bool Flat() const override { return flat_; }
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    bool RepaintsNow(TPushEvent Event) const override;
     void Paint() override;
     // The caption in its rectangle and what goes beside it, on the off-screen canvas.
     virtual void PaintContent(TCanvas* Canvas, const TRect& Caption);

@@ -13,10 +13,18 @@
 
 namespace {
 
-// Down only inside the outline, pressed only there, and a release outside it does not click; any
-// button's release ends a press.
-const TPushRules ShapeBtnRules{
-    TDownTracking::Outline, TPressArea::Outline, TMouseInWhen::Never, false, false, false, true, true, true};
+// Down only inside the outline (decided after OnMouseMove), pressed only there, and a release
+// outside it does not click; every release lets it up; repaints at once.
+const TPushRules ShapeBtnRules{.Tracking = TDownTracking::Outline,
+                               .PressArea = TPressArea::Outline,
+                               .MouseIn = TMouseInWhen::Never,
+                               .MouseInByRegion = false,
+                               .TracksHot = false,
+                               .HotNeedsFlat = false,
+                               .ClickNeedsDown = true,
+                               .RepaintNow = TPushEvents::All(),
+                               .ReleaseNeedsPress = false,
+                               .DownBeforeMouseMove = false};
 
 } // namespace
 

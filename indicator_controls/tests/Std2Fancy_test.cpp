@@ -10,6 +10,7 @@
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/WindowQueries.h"
 #include "platform/ui/WindowShape.h"
 #include "platform/win/Messages.h"
 #include "support/LedTest.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,17 +40,46 @@ std::string WindowRects(TWinControl* c) {
     return s;
 }
 
-// Fills a skin region with rectangles, as the stream would.
-void FillRegion(TvcRgn* region, std::vector<RECT> rects) {
+// The region data of rectangles.
+std::vector<std::uint8_t> RegionBytes(std::vector<RECT> rects) {
     HRGN rgn = CreateRectsRgn(rects.data(), rects.size());
     const DWORD size = GetRegionData(rgn, 0, nullptr);
     std::vector<std::uint8_t> bytes(size);
     GetRegionData(rgn, size, reinterpret_cast<RGNDATA*>(bytes.data()));
     DeleteObject(rgn);
+    return bytes;
+}
+
+// Fills a skin region with rectangles, as the stream would.
+void FillRegion(TvcRgn* region, std::vector<RECT> rects) {
+    const std::vector<std::uint8_t> bytes = RegionBytes(std::move(rects));
     TvcRgn source;
-    source.SetRgn(bytes.data(), size);
+    source.SetRgn(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     region->Assign(&source);
 }
+
+// Logs the messages of some kinds that reach a control, then hands them on.
+struct TMessageWatch : TObject {
+    TControl* Control;
+    std::vector<UINT> Kinds;
+    TEventLog* Log;
+    TWindowProcMethod Old;
+    TMessageWatch(TControl* AControl, std::vector<UINT> AKinds, TEventLog* ALog)
+        : Control(AControl), Kinds(std::move(AKinds)), Log(ALog), Old(AControl->WindowProc) {
+        Control->WindowProc = TWindowProcMethod::Bind<&TMessageWatch::Proc>(this);
+    }
+    ~TMessageWatch() override { Control->WindowProc = Old; }
+    void Proc(TMessage& Message) {
+        if (std::find(Kinds.begin(), Kinds.end(), Message.Msg) != Kinds.end()) {
+            if (Message.Msg == CM_CHANGED)
+                Log->Add("changed", reinterpret_cast<TObject*>(Message.LParam));
+            else
+                Log->Add("style " + std::to_string(Message.WParam) + " " + std::to_string(Message.LParam),
+                         Control);
+        }
+        Old(Message);
+    }
+};
 
 std::unique_ptr<TBitmap> Solid(int w, int h, COLORREF colour) {
     auto b = std::make_unique<TBitmap>();
@@ -236,6 +267,101 @@ TEST_F(TFancyForm, CheckBoxRegionFallbackAndSize) {
     EXPECT_EQ(cb->Perform(CM_HITTEST, 0, MakeMouseLParam(60, 30)), 1);
 }
 
+// A region filled in place (which tells no one) reaches the window at the next paint, and hit tests
+// follow it; the check box's and the push button's alike.
+TEST_F(TFancyForm, EveryPaintGivesTheWindowTheStateRegion) {
+    auto* cb = Add<TvcFancyCheckBox>(10, 10, "cb");
+    auto* btn = Add<TvcFancyButton>(10, 100, "btn");
+    FillRegion(cb->BtnRgn(), {{0, 0, 50, 20}});
+    FillRegion(btn->BtnRgnUp(), {{0, 0, 50, 20}});
+    Show();
+    Load();
+    const std::vector<std::uint8_t> bytes = RegionBytes({{0, 0, 20, 20}, {30, 0, 50, 20}});
+    for (TWinControl* c : std::vector<TWinControl*>{cb, btn}) {
+        SCOPED_TRACE(c->Name());
+        ASSERT_EQ(WindowRects(c), "(0,0,50,20)");
+        TvcRgn* region = c == cb ? cb->BtnRgn() : btn->BtnRgnUp();
+        region->SetRgn(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        c->Repaint();
+        EXPECT_EQ(WindowRects(c), "(0,0,20,20)(30,0,50,20)");
+        EXPECT_EQ(c->Perform(CM_HITTEST, 0, MakeMouseLParam(25, 10)), 0);
+        EXPECT_EQ(c->Perform(CM_HITTEST, 0, MakeMouseLParam(35, 10)), 1);
+    }
+}
+
+// The check box's click and the radio button's check tell the control itself of the change
+// (CM_CHANGED), before OnClick; nothing is told when nothing changes, nor of a radio button
+// unchecked by its group.
+TEST_F(TFancyForm, CheckBoxAndRadioButtonTellOfTheirChange) {
+    auto* cb = Add<TvcFancyCheckBox>(10, 10, "cb");
+    auto* r1 = Add<TvcFancyRadioButton>(10, 60, "r1");
+    auto* r2 = Add<TvcFancyRadioButton>(10, 110, "r2");
+    Show();
+    TMessageWatch cbWatch(cb, {CM_CHANGED}, &Log);
+    TMessageWatch r1Watch(r1, {CM_CHANGED}, &Log);
+    TMessageWatch r2Watch(r2, {CM_CHANGED}, &Log);
+    cb->SetChecked(true);
+    EXPECT_EQ(Log.Events, "changed cb, click cb");
+    cb->SetChecked(true);
+    EXPECT_EQ(Log.Events, "changed cb, click cb");
+    Log.Events.clear();
+    cb->Toggle();
+    EXPECT_EQ(Log.Events, "changed cb, click cb");
+
+    Log.Events.clear();
+    r1->SetChecked(true);
+    EXPECT_EQ(Log.Events, "changed r1, click r1");
+    Log.Events.clear();
+    r2->SetChecked(true);
+    EXPECT_FALSE(r1->Checked());
+    EXPECT_EQ(Log.Events, "changed r2, click r2");
+}
+
+// Before loading the push button is never hot: OnMouseEnter already finds the flag cleared.
+TEST_F(TFancyForm, PushButtonIsNotHotBeforeLoading) {
+    auto* btn = Add<TvcFancyButton>(10, 10, "btn");
+    Show();
+    struct THotSeen : TObject {
+        TvcFancyButton* Button = nullptr;
+        std::vector<bool> Seen;
+        void Enter(TObject*) { Seen.push_back(Button->IsHot()); }
+    } seen;
+    seen.Button = btn;
+    btn->OnMouseEnter = TNotifyEvent::Bind<&THotSeen::Enter>(&seen);
+    btn->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(seen.Seen, std::vector<bool>{false});
+    EXPECT_FALSE(btn->IsHot());
+    Load();
+    btn->Perform(CM_MOUSELEAVE, 0, 0);
+    seen.Seen.clear();
+    btn->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_EQ(seen.Seen, std::vector<bool>{true}) << "hot once loaded";
+}
+
+// The window of the button that acts as the default is told so (BM_SETSTYLE 1, redrawn), the
+// others that they are not, each only when its style says otherwise: a button made the default
+// before its window has the style already.
+TEST_F(TFancyForm, PushButtonTellsItsWindowWhetherItIsTheDefault) {
+    auto* ok = Add<TvcFancyButton>(10, 10, "ok");
+    ok->SetDefault(true);
+    auto* other = Add<TvcFancyButton>(10, 60, "other");
+    Show();
+    Load();
+    EXPECT_EQ(GetWindowLong(ok->Handle(), GWL_STYLE) & 0xF, 1);
+    TMessageWatch okWatch(ok, {BM_SETSTYLE}, &Log);
+    TMessageWatch otherWatch(other, {BM_SETSTYLE}, &Log);
+    Edit->SetFocus();
+    EXPECT_EQ(Log.Events, "");
+    other->SetFocus();
+    EXPECT_EQ(Log.Events, "style 0 1 ok, style 1 1 other");
+    // The windows keep their styles (they are not the system's buttons), so they are told again.
+    Log.Events.clear();
+    Edit->SetFocus();
+    EXPECT_EQ(Log.Events, "");
+    other->SetFocus();
+    EXPECT_EQ(Log.Events, "style 0 1 ok, style 1 1 other");
+}
+
 TEST_F(TFancyForm, CheckBoxSequences) {
     auto* cb = Add<TvcFancyCheckBox>(10, 10, "cb");
     cb->SetCaption("&Tick");
@@ -413,6 +539,74 @@ TEST_F(TFancyForm, PushButtonKeyScripts) {
     };
     script.Look = FancyButtonLook;
     RunKeyScript(Form.get(), Log, script);
+}
+
+// The skinned push button's table of mouse and key events, a row at a time on a new loaded button:
+// every change paints at the next paint, a release asks where the pointer is only after a press
+// (a click does, once), and a move decides the down flag before OnMouseMove.
+TEST_F(TFancyForm, PushButtonEventTable) {
+    Show();
+    using B = TvcFancyButton;
+    using Step = std::function<void(B*)>;
+    auto pointAt = [](TControl* c, int x, int y) {
+        const TPoint p = c->ClientToScreen(TPoint(x, y));
+        SetCursorPos(p.X, p.Y);
+        Pump();
+    };
+    const Step away = [&](B*) { pointAt(Form.get(), 200, 280); };
+    const Step hover = [&](B* b) {
+        pointAt(b, 40, 15);
+        SendMouse(b, WM_MOUSEMOVE, 0, 40, 15);
+    };
+    const Step press = [](B* b) { SendMouse(b, WM_LBUTTONDOWN, MK_LBUTTON, 40, 15); };
+    const Step moveOut = [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 120, 15); };
+    const Step space = [](B* b) { b->MainWndProc(WM_KEYDOWN, VK_SPACE, 0); };
+    const Step leave = [](B* b) { b->Perform(CM_MOUSELEAVE, 0, 0); };
+    const std::vector<TPushRow<B>> rows = {
+        // Taking the focus asks where the pointer is too.
+        {"MouseDown, left, inside: focus, down, invalidate; press in progress", away, press, true, true,
+         false, TPaintAt::Later, "leave b"},
+        {"MouseDown, left, below the client rectangle: nothing", away,
+         [](B* b) { SendMouse(b, WM_LBUTTONDOWN, MK_LBUTTON, 40, 34); }, false, false, false, TPaintAt::Not,
+         ""},
+        {"WM_MOUSEMOVE, press, out of the region: down cleared, invalidate, then OnMouseMove",
+         Steps<B>({hover, press}), moveOut, false, true, true, TPaintAt::Later, "move b up"},
+        {"WM_MOUSEMOVE, press, back in: down, invalidate, then OnMouseMove",
+         Steps<B>({hover, press, moveOut}), [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 40, 15); },
+         true, true, true, TPaintAt::Later, "move b down"},
+        {"WM_MOUSEMOVE, hot, no press: class library", hover,
+         [](B* b) { SendMouse(b, WM_MOUSEMOVE, 0, 41, 15); }, false, false, true, TPaintAt::Not, "move b up"},
+        {"MouseUp, press released outside: up, invalidate, SetMouseIn",
+         Steps<B>({hover, press, away, moveOut}), [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 120, 15); }, false,
+         false, false, TPaintAt::Later, "leave b"},
+        {"MouseUp, released inside: the click asks where the pointer is, the release not again",
+         Steps<B>({hover, press}), [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 40, 15); }, false, false, true,
+         TPaintAt::Later, "enter b, click b"},
+        {"MouseUp, right, during a left press: up, no press, invalidate, SetMouseIn",
+         Steps<B>(
+             {hover, press, [](B* b) { SendMouse(b, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 40, 15); }}),
+         [](B* b) { SendMouse(b, WM_RBUTTONUP, MK_LBUTTON, 40, 15); }, false, false, true, TPaintAt::Later,
+         "enter b"},
+        {"MouseUp, no press in progress (space holds it down): nothing", Steps<B>({away, space}),
+         [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 40, 15); }, true, false, false, TPaintAt::Not, ""},
+        {"CM_MOUSELEAVE, hot, no press: not hot, invalidate", hover, leave, false, false, false,
+         TPaintAt::Later, "leave b"},
+        {"CM_MOUSELEAVE, press in progress: stays hot", Steps<B>({hover, press}), leave, true, true, true,
+         TPaintAt::Not, "leave b"},
+        {"WM_KEYDOWN, space, up: focus, SetMouseIn, no press, down, invalidate", away, space, true, false,
+         false, TPaintAt::Later, "leave b, leave b"},
+        {"WM_KEYDOWN, space, held by the mouse: nothing", Steps<B>({hover, press}), space, true, true, true,
+         TPaintAt::Not, ""},
+    };
+    RunPushRows<B>(
+        [this] {
+            auto* b = Add<B>(10, 10, "b");
+            b->OnMouseEnter = TNotifyEvent::Bind<&TEventLog::Enter>(&Log);
+            b->OnMouseLeave = TNotifyEvent::Bind<&TEventLog::Leave>(&Log);
+            Load();
+            return b;
+        },
+        Log, rows);
 }
 
 // The caption in its text rectangle: centred, bold while focused, white and grey when disabled.

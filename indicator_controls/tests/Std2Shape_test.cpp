@@ -181,6 +181,47 @@ TEST_F(TShapeForm, ARightReleaseEndsALeftPress) {
     EXPECT_EQ(Log.Events, "click b");
 }
 
+// The shaped button's table of mouse and key events, a row at a time on a new button: every change
+// paints at once, OnMouseMove comes before the down flag follows the pointer, every release lets it
+// up, and space takes it down even while the mouse holds it.
+TEST_F(TShapeForm, EventTable) {
+    Show();
+    using B = TvcShapeColorBtn;
+    using Step = std::function<void(B*)>;
+    const Step press = [](B* b) { SendMouse(b, WM_LBUTTONDOWN, MK_LBUTTON, 45, 30); };
+    const Step moveOut = [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 120, 30); };
+    const Step space = [](B* b) { b->MainWndProc(WM_KEYDOWN, VK_SPACE, 0); };
+    const std::vector<TPushRow<B>> rows = {
+        {"MouseDown, left: focus, down, repaint at once; press in progress", nullptr, press, true, true,
+         false, TPaintAt::Now, ""},
+        {"MouseMove, press, out: OnMouseMove, then down cleared, repaint at once", press, moveOut, false,
+         true, false, TPaintAt::Now, "move b down"},
+        {"MouseMove, press, back in: OnMouseMove, then down, repaint at once", Steps<B>({press, moveOut}),
+         [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 45, 30); }, true, true, false, TPaintAt::Now,
+         "move b up"},
+        {"MouseUp, no press in progress (space holds it down): not down, repaint at once", space,
+         [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 45, 30); }, false, false, false, TPaintAt::Now, ""},
+        {"MouseUp, right, during a left press: not down, no press, repaint at once",
+         Steps<B>({press, [](B* b) { SendMouse(b, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 45, 30); }}),
+         [](B* b) { SendMouse(b, WM_RBUTTONUP, MK_LBUTTON, 45, 30); }, false, false, false, TPaintAt::Now,
+         ""},
+        {"CM_MOUSELEAVE: class library, OnMouseLeave", press, [](B* b) { b->Perform(CM_MOUSELEAVE, 0, 0); },
+         true, true, false, TPaintAt::Not, "leave b"},
+        {"WM_KEYDOWN, space, up: focus, no press, down, repaint at once", nullptr, space, true, false, false,
+         TPaintAt::Now, ""},
+        {"WM_KEYDOWN, space, held by the mouse: down, no press, repaint at once", press, space, true, false,
+         false, TPaintAt::Now, ""},
+    };
+    RunPushRows<B>(
+        [this] {
+            auto* b = Add<B>(10, 10, 90, 60, "b");
+            b->OnMouseEnter = TNotifyEvent::Bind<&TEventLog::Enter>(&Log);
+            b->OnMouseLeave = TNotifyEvent::Bind<&TEventLog::Leave>(&Log);
+            return b;
+        },
+        Log, rows);
+}
+
 TEST_F(TShapeForm, KeyScripts) {
     TKeyScript script(
         [this](const std::string& n, int l, int t) { return Add<TvcShapeColorBtn>(l, t, 60, 40, n); });

@@ -9,6 +9,8 @@
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/SeamRecorder.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/WindowQueries.h"
 #include "support/ColorBtnTest.h"
@@ -536,6 +538,63 @@ TEST_F(TColorBtnForm, HotOnlyInFlatMode) {
     PointAt(Form.get(), 200, 280);
     b->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(b->IsHot());
+}
+
+// The coloured button's table of mouse and key events, a row at a time on a new button: where a
+// change paints at once and where at the next paint, that a release asks where the pointer is only
+// after a press (a click does, once), and that a move decides the down flag before OnMouseMove.
+TEST_F(TColorBtnForm, EventTable) {
+    TSeamRecorder seam;
+    auto* menu = new TPopupMenu(Form.get());
+    using B = TvColorBtn;
+    using Step = std::function<void(B*)>;
+    const Step away = [this](B*) { PointAt(Form.get(), 200, 280); };
+    const Step hover = [this](B* b) { Hover(b); };
+    const Step flat = [](B* b) { b->SetFlat(true); };
+    const Step press = [](B* b) { SendMouse(b, WM_LBUTTONDOWN, MK_LBUTTON, 40, 15); };
+    const Step moveOut = [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 120, 15); };
+    const Step space = [](B* b) { b->MainWndProc(WM_KEYDOWN, VK_SPACE, 0); };
+    const Step leave = [](B* b) { b->Perform(CM_MOUSELEAVE, 0, 0); };
+    const std::vector<TPushRow<B>> rows = {
+        {"MouseDown, left, inside: focus, down, repaint at once; press in progress", away, press, true, true,
+         false, TPaintAt::Now, ""},
+        {"MouseDown, right: nothing", away, [](B* b) { SendMouse(b, WM_RBUTTONDOWN, MK_RBUTTON, 40, 15); },
+         false, false, false, TPaintAt::Not, ""},
+        {"MouseDown, left, outside the client rectangle: nothing", away,
+         [](B* b) { SendMouse(b, WM_LBUTTONDOWN, MK_LBUTTON, 40, 34); }, false, false, false, TPaintAt::Not,
+         ""},
+        {"WM_MOUSEMOVE, press, out: down cleared, repaint at once, then OnMouseMove", Steps<B>({away, press}),
+         moveOut, false, true, false, TPaintAt::Now, "move b up"},
+        {"WM_MOUSEMOVE, press, back in: down, repaint at once, then OnMouseMove",
+         Steps<B>({away, press, moveOut}), [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 40, 15); }, true,
+         true, false, TPaintAt::Now, "move b down"},
+        {"WM_MOUSEMOVE, no press: class library", away, [](B* b) { SendMouse(b, WM_MOUSEMOVE, 0, 40, 15); },
+         false, false, false, TPaintAt::Not, "move b up"},
+        {"MouseUp, flat, press released outside: up, repaint at once, SetMouseIn",
+         Steps<B>({flat, hover, press, away, moveOut}), [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 120, 15); },
+         false, false, false, TPaintAt::Now, "leave b"},
+        {"MouseUp, flat, press released inside: the click asks where the pointer is, the release not again",
+         Steps<B>({flat, hover, press}), [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 40, 15); }, false, false,
+         true, TPaintAt::Now, "enter b, click b"},
+        {"MouseUp, right, during a left press: up, no press",
+         Steps<B>({away, press, [](B* b) { SendMouse(b, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 40, 15); }}),
+         [](B* b) { SendMouse(b, WM_RBUTTONUP, MK_LBUTTON, 40, 15); }, false, false, false, TPaintAt::Now,
+         ""},
+        {"MouseUp, no press in progress (space holds it down): nothing", Steps<B>({away, space}),
+         [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 40, 15); }, true, false, false, TPaintAt::Not, ""},
+        {"CM_MOUSELEAVE, flat, hot, no press: not hot, paints at the next paint", Steps<B>({flat, hover}),
+         leave, false, false, false, TPaintAt::Later, "leave b"},
+        {"CM_MOUSELEAVE, flat, hot, press in progress: stays hot", Steps<B>({flat, hover, press}), leave,
+         true, true, true, TPaintAt::Not, "leave b"},
+        {"WM_KEYDOWN, space, up: focus, down, repaint at once", away, space, true, false, false,
+         TPaintAt::Now, ""},
+        {"WM_KEYDOWN, space, held by the mouse: nothing", Steps<B>({away, press}), space, true, true, false,
+         TPaintAt::Not, ""},
+        {"WM_RBUTTONUP, flat, popup menu: not hot, repaint at once, class library, SetMouseIn",
+         Steps<B>({flat, hover, [menu](B* b) { b->SetPopupMenu(menu); }, away}),
+         [](B* b) { SendMouse(b, WM_RBUTTONUP, 0, 40, 15); }, false, false, false, TPaintAt::Now, "leave b"},
+    };
+    RunPushRows<B>([this] { return Add<B>(10, 10, "b"); }, Log, rows);
 }
 
 TEST_F(TColorBtnForm, AutoFocusTakesTheFocusOnEntering) {

@@ -8,6 +8,8 @@
 #include "platform/ui/Filer.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/SeamRecorder.h"
 #include "platform/ui/WindowQueries.h"
 #include "support/ColorBtnTest.h"
 #include "support/PushButtonScript.h"
@@ -370,6 +372,71 @@ TEST_F(TNWBtnForm, FlatHotFollowsThePointer) {
     PointAt(Form.get(), 300, 250);
     b->SetTransparent(true);
     EXPECT_FALSE(b->IsHot());
+}
+
+// The light coloured button's table of mouse events, a row at a time on a new button: where a
+// change paints at once and where at the next paint (a release and a click by Transparent), that a
+// release asks where the pointer is only after a press (a click does, once), that a move decides
+// the down flag before OnMouseMove, and that leaving in flat mode clears the flag set or not.
+TEST_F(TNWBtnForm, EventTable) {
+    TSeamRecorder seam;
+    auto* menu = new TPopupMenu(Form.get());
+    using B = TvNWColorBtn;
+    using Step = std::function<void(B*)>;
+    const Step away = [this](B*) { PointAt(Form.get(), 300, 250); };
+    const Step over = [this](B* b) { PointAt(b, 40, 15); };
+    const Step hover = [this](B* b) { Hover(b); };
+    const Step flat = [](B* b) { b->SetFlat(true); };
+    const Step transparent = [](B* b) { b->SetTransparent(true); };
+    const Step press = [](B* b) { SendMouse(b, WM_LBUTTONDOWN, MK_LBUTTON, 40, 15); };
+    const Step moveOut = [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 120, 15); };
+    const Step leave = [](B* b) { b->Perform(CM_MOUSELEAVE, 0, 0); };
+    const Step click = [](B* b) { b->Click(); };
+    const std::vector<TPushRow<B>> rows = {
+        {"MouseDown, left, inside: hot, down, invalidate; press in progress", away, press, true, true, true,
+         TPaintAt::Later, ""},
+        {"MouseDown, right: nothing", away, [](B* b) { SendMouse(b, WM_RBUTTONDOWN, MK_RBUTTON, 40, 15); },
+         false, false, false, TPaintAt::Not, ""},
+        {"WM_MOUSEMOVE, press, out: down cleared, invalidate, then OnMouseMove", Steps<B>({away, press}),
+         moveOut, false, true, true, TPaintAt::Later, "move b up"},
+        {"WM_MOUSEMOVE, press, back in: down, invalidate, then OnMouseMove", Steps<B>({away, press, moveOut}),
+         [](B* b) { SendMouse(b, WM_MOUSEMOVE, MK_LBUTTON, 40, 15); }, true, true, true, TPaintAt::Later,
+         "move b down"},
+        {"WM_MOUSEMOVE, not hot, no press: SetMouseIn, class library", over,
+         [](B* b) { SendMouse(b, WM_MOUSEMOVE, 0, 40, 15); }, false, false, false, TPaintAt::Not,
+         "enter b, move b up"},
+        {"MouseUp, press released outside: up, invalidate, SetMouseIn (which leaves the flag set)",
+         Steps<B>({away, press, moveOut}), [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 120, 15); }, false, false,
+         true, TPaintAt::Later, "leave b"},
+        {"MouseUp, Transparent, press released outside: up, repaint at once, SetMouseIn",
+         Steps<B>({transparent, away, press, moveOut}), [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 120, 15); },
+         false, false, true, TPaintAt::Now, "leave b"},
+        {"MouseUp, released inside: the click asks where the pointer is, the release not again",
+         Steps<B>({over, press}), [](B* b) { SendMouse(b, WM_LBUTTONUP, 0, 40, 15); }, false, false, false,
+         TPaintAt::Now, "enter b, click b"},
+        {"MouseUp, right, during a left press: up, no press, invalidate, SetMouseIn",
+         Steps<B>({over, press, [](B* b) { SendMouse(b, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 40, 15); }}),
+         [](B* b) { SendMouse(b, WM_RBUTTONUP, MK_LBUTTON, 40, 15); }, false, false, false, TPaintAt::Later,
+         "enter b"},
+        {"CM_MOUSELEAVE, flat, not hot, no press: not hot, invalidate", Steps<B>({flat, away}), leave, false,
+         false, false, TPaintAt::Later, "leave b"},
+        {"CM_MOUSELEAVE, flat, press in progress: stays hot", Steps<B>({flat, hover, press}), leave, true,
+         true, true, TPaintAt::Not, "leave b"},
+        {"WM_RBUTTONUP, flat, popup menu: not hot, repaint at once, class library, SetMouseIn",
+         Steps<B>({flat, hover, [menu](B* b) { b->SetPopupMenu(menu); }, away}),
+         [](B* b) { SendMouse(b, WM_RBUTTONUP, 0, 40, 15); }, false, false, false, TPaintAt::Now, "leave b"},
+        {"Click: SetMouseIn, repaint at once", over, click, false, false, false, TPaintAt::Now,
+         "enter b, click b"},
+        {"Click, Transparent: SetMouseIn, invalidate", Steps<B>({transparent, over}), click, false, false,
+         false, TPaintAt::Later, "enter b, click b"},
+    };
+    RunPushRows<B>(
+        [this] {
+            auto* b = Add<B>("b");
+            b->OnMouseLeave = TNotifyEvent::Bind<&TEventLog::Leave>(&Log);
+            return b;
+        },
+        Log, rows);
 }
 
 TEST(VanimateNWBtn, GreyIsTheMeanLevelAskedForFromThePalette) {

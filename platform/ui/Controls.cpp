@@ -322,6 +322,10 @@ void TControl::Click() {
     if (OnClick) OnClick(this);
 }
 
+void TControl::Changed() {
+    Perform(CM_CHANGED, 0, reinterpret_cast<LPARAM>(this));
+}
+
 void TControl::DblClick() {
     if (OnDblClick) OnDblClick(this);
 }

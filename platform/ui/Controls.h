@@ -395,6 +395,8 @@ protected:
     virtual void VisibleChanging() {}
     // Realigns the parent when this control is aligned.
     void RequestAlign();
+    // Tells the control itself that its value changed: CM_CHANGED naming it.
+    void Changed();
     // Invalidates this control's rectangle on its parent.
     void InvalidateControl(bool IsVisible, bool IsOpaque);
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -61,6 +61,23 @@ template <class B> void Mouse(B* b, TEventLog& Log, const TMouseScript& Script) 
     EXPECT_FALSE(b->IsPressing());
     EXPECT_EQ(Log.Events, click);
 
+    // A right release during a left press ends the press: up, nothing held, and a move back inside
+    // no longer takes it down; the left release inside still clicks, as the class library clicks
+    // any release inside the client rectangle of a press it saw begin.
+    Log.Events.clear();
+    send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    send(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, x, y);
+    EXPECT_TRUE(b->IsDown()) << "only the left button presses";
+    send(WM_RBUTTONUP, MK_LBUTTON, x, y);
+    EXPECT_FALSE(b->IsDown());
+    EXPECT_FALSE(b->IsPressing());
+    send(WM_MOUSEMOVE, MK_LBUTTON, w - 1, y);
+    send(WM_MOUSEMOVE, MK_LBUTTON, x, y);
+    EXPECT_FALSE(b->IsDown());
+    send(WM_LBUTTONUP, 0, x, y);
+    EXPECT_FALSE(b->IsDown());
+    EXPECT_EQ(Log.Events, click);
+
     // Released outside the client rectangle, on either side: no click, nothing held.
     for (const int out : {-1, w + 30}) {
         Log.Events.clear();

@@ -28,8 +28,11 @@ public:
         if (Message.Msg >= CM_BASE && Message.Msg < CM_BASE + 0x100) Seen.push_back(Message.Msg);
         if (Message.Msg == CM_MOUSEENTER && Message.LParam == 0) Mouse.push_back("enter");
         if (Message.Msg == CM_MOUSELEAVE && Message.LParam == 0) Mouse.push_back("leave");
+        if (Message.Msg == CM_CHANGED) ChangedBy = Message.LParam;
         TGraphicControl::Dispatch(Message);
     }
+    LPARAM ChangedBy = 0;
+    void TellChanged() { Changed(); }
     int Count(UINT msg) const { return static_cast<int>(std::count(Seen.begin(), Seen.end(), msg)); }
 
 protected:
@@ -150,6 +153,10 @@ TEST_F(TControlMessages, ChangesAreAnnouncedOnceAndOnlyWhenTheValueChanges) {
     EXPECT_EQ(probe->Count(CM_VISIBLECHANGED), 1);
     EXPECT_EQ(probe->Count(CM_CURSORCHANGED), 1);
     EXPECT_EQ(probe->Text(), "A");
+    // A control's value changed: it tells itself, naming itself.
+    probe->TellChanged();
+    EXPECT_EQ(probe->Count(CM_CHANGED), 1);
+    EXPECT_EQ(probe->ChangedBy, reinterpret_cast<LPARAM>(probe));
 }
 
 TEST_F(TControlMessages, MouseInputReachesTheGraphicControlUnderThePointerInItsCoordinates) {
