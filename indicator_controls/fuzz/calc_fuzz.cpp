@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -22,6 +23,8 @@ long double User(void*, TObject*, const std::string&, long double x) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Application->Initialize();
     InitializeIndicatorUnits();
+    // Stopped again as a program stops them, so the units' threads end with the run.
+    std::atexit(FinalizeIndicatorUnits);
     return 0;
 }
 

@@ -17,6 +17,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Application->Initialize();
     InitializeIndicatorUnits();
+    // Stopped again as a program stops them, so the units' threads end with the run.
+    std::atexit(FinalizeIndicatorUnits);
     return 0;
 }
 

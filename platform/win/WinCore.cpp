@@ -40,6 +40,10 @@ void Retire(const std::shared_ptr<ThreadState>& ts) {
     ts->quitPending = false;
 }
 
+// Set once the thread's holder is gone; plain data, so it can still be read by whatever the thread
+// frees after that (objects of its own made before its first message, statics at the program's exit).
+thread_local bool holderGone = false;
+
 struct ThreadHolder {
     std::shared_ptr<ThreadState> ts;
     ThreadHolder() = default;
@@ -47,9 +51,32 @@ struct ThreadHolder {
     ThreadHolder& operator=(const ThreadHolder&) = delete;
     ~ThreadHolder() {
         if (ts) Retire(ts);
+        holderGone = true;
+        ts.reset();
     }
 };
 thread_local ThreadHolder holder;
+
+// A state for the thread, registered under its id.
+std::shared_ptr<ThreadState> NewThreadState() {
+    auto ts = std::make_shared<ThreadState>();
+    ts->id = GetCurrentThreadId();
+    Lock lk(GlobalLock());
+    TheCore().threads[ts->id] = ts;
+    return ts;
+}
+
+// What a thread runs after its holder is gone gets one more state, which the registry keeps (no
+// holder is left to retire it), so its messages and waits work to the thread's very end.
+std::shared_ptr<ThreadState> LateState() {
+    {
+        Lock lk(GlobalLock());
+        auto& threads = TheCore().threads;
+        auto it = threads.find(GetCurrentThreadId());
+        if (it != threads.end()) return it->second;
+    }
+    return NewThreadState();
+}
 
 // The thread that runs static initialisation is the first to touch the platform.
 [[maybe_unused]] const DWORD firstThread = GetCurrentThreadId();
@@ -80,15 +107,10 @@ void SetMainThread(DWORD id) {
 }
 
 std::shared_ptr<ThreadState> CurrentThreadState() {
+    if (holderGone) return LateState();
     if (holder.ts) return holder.ts;
-    auto ts = std::make_shared<ThreadState>();
-    ts->id = GetCurrentThreadId();
-    {
-        Lock lk(GlobalLock());
-        TheCore().threads[ts->id] = ts;
-    }
-    holder.ts = ts;
-    return ts;
+    holder.ts = NewThreadState();
+    return holder.ts;
 }
 
 std::shared_ptr<ThreadState> FindThreadState(DWORD id) {

@@ -689,3 +689,32 @@ TEST_F(Messages, WaitMessageTimeoutWakesForAPostFromAnotherThread) {
 }
 
 } // namespace
+
+namespace {
+
+// Freed as its thread ends, after the thread's own message queue is gone (it was made first, so it
+// goes last), as a component a thread keeps to itself can be: it still posts and pumps.
+struct TLateUser {
+    bool* heard = nullptr;
+    ~TLateUser() {
+        if (!heard) return;
+        // As any thread, it makes its queue with a first look at it, then posts to it.
+        MSG msg{};
+        PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+        PostThreadMessage(GetCurrentThreadId(), WM_USER + 7, 0, 0);
+        *heard = PeekMessage(&msg, 0, WM_USER + 7, WM_USER + 7, PM_REMOVE) && msg.message == WM_USER + 7;
+    }
+};
+
+} // namespace
+
+// A thread's messages work to its very end: what runs after its queue was taken down gets a new one.
+TEST(MessagesAtThreadEnd, ObjectsFreedAfterTheQueueStillPostAndPump) {
+    bool heard = false;
+    std::thread([&] {
+        thread_local TLateUser late;
+        late.heard = &heard;
+        ProcessMessages();
+    }).join();
+    EXPECT_TRUE(heard);
+}
